@@ -1,0 +1,48 @@
+#include "bench/BenchSupport.h"
+
+#include "engine/QuorvAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+    void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void runProcessor (benchmark::State& state, QuorvAudioProcessor& processor, double sampleRate, int blockSize)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        juce::MidiBuffer midi;
+        bench::runBlocks (state, [&] (auto& buffer) { processor.processBlock (buffer, midi); }, sampleRate, blockSize);
+    }
+
+    void wholeProcessorDefaults (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        QuorvAudioProcessor processor;
+        runProcessor (state, processor, (double) state.range (0), (int) state.range (1));
+    }
+
+    void allModulesOff (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        QuorvAudioProcessor processor;
+
+        for (const auto* id : { "util.on", "sat.on", "eq.on", "flt.on", "dyn.on", "dly.on", "rev.on" })
+            setParameter (processor, id, 0.0f);
+
+        runProcessor (state, processor, bench::kSampleRate, bench::kBlockSize);
+    }
+}
+
+BENCHMARK (wholeProcessorDefaults)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 44100, 64 })
+    ->Args ({ 44100, 512 })
+    ->Args ({ 48000, 64 })
+    ->Args ({ 48000, 512 });
+
+BENCHMARK (allModulesOff);

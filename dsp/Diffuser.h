@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dsp/RingBuffer.h"
+
+// Schroeder all-pass: (-g + z^-D) / (1 - g z^-D).
+class Diffuser
+{
+public:
+    // nominalLength is in samples at 48 kHz; rateScale is the sample rate over 48000.
+    void configure (float nominalLength, float rateScale, float coefficientToUse);
+
+    float processSample (float x) noexcept
+    {
+        // Reading before this sample's write: delay - 1 is the value written `delay` samples ago.
+        const auto r = ring.readFractional ((float) (delay - 1));
+        const auto w = x + coefficient * r;
+        ring.push (w);
+        return r - coefficient * w;
+    }
+
+    void clear() { ring.clear(); }
+
+    int getDelay() const noexcept { return delay; }
+    int getRingSize() const noexcept { return ring.size(); }
+
+private:
+    RingBuffer ring;
+    int delay = 2;
+    float coefficient = 0.5f;
+};

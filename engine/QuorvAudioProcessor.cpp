@@ -1,0 +1,279 @@
+#include "engine/QuorvAudioProcessor.h"
+
+#include "engine/ParameterLayout.h"
+#include "engine/SettingsReaders.h"
+
+namespace
+{
+    const juce::Identifier stateType { "QUORV" };
+    const juce::Identifier macrosType { "MACROS" };
+    const juce::Identifier mapType { "MAP" };
+    const juce::Identifier macroProperty { "macro" };
+    const juce::Identifier paramProperty { "param" };
+    const juce::Identifier amountProperty { "amount" };
+    const juce::Identifier routeProperty { "moduleRoute" };
+
+    constexpr int kTextLength = 16;
+    constexpr int kNameLength = 28;
+
+    bool isDiscrete (const juce::RangedAudioParameter* parameter)
+    {
+        return dynamic_cast<const juce::AudioParameterChoice*> (parameter) != nullptr
+            || dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr;
+    }
+
+    bool isMappableParameter (const juce::String& id)
+    {
+        return ! id.startsWith ("macro.") && id != "main.bypass" && ! (id.startsWith ("eq.band") && id.endsWith (".active"));
+    }
+}
+
+QuorvAudioProcessor::QuorvAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, stateType, createParameterLayout()),
+      pointers (parameters)
+{
+    rebuildMacroSlots();
+}
+
+QuorvAudioProcessor::~QuorvAudioProcessor()
+{
+    cancelPendingUpdate();
+}
+
+const juce::String QuorvAudioProcessor::getName() const
+{
+    return "Quorvel";
+}
+
+void QuorvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate.store (sampleRate, std::memory_order_relaxed);
+    const auto channels = std::max (1, getTotalNumOutputChannels());
+    const auto block = std::max (1, maximumExpectedSamplesPerBlock);
+
+    utility.prepare (sampleRate);
+    saturation.prepare (sampleRate);
+    eq.prepare (sampleRate);
+    filter.prepare (sampleRate, block, channels);
+    dynamics.prepare (sampleRate);
+    delay.prepare (sampleRate, block, channels);
+    reverb.prepare (sampleRate, block);
+
+    dryPath.prepare (sampleRate, block, channels);
+    inputAnalyser.prepare (sampleRate);
+    outputAnalyser.prepare (sampleRate);
+
+    for (auto& tap : moduleTaps)
+        tap.prepare();
+
+    for (auto& peak : moduleOutputPeaks)
+        peak.store (0.0f, std::memory_order_relaxed);
+
+    crossfadeBuffer.setSize (channels, block, false, true, true);
+    crossfadeBuffer.clear();
+    soloLatencyDelay.prepare (lookaheadLatencySamples (sampleRate), channels);
+    preparedBlockSize = block;
+
+    // A prepare ends any solo fade.
+    const auto solo = soloModule.load (std::memory_order_relaxed);
+    for (int m = 0; m < kNumModules; ++m)
+        moduleGains[m] = (solo == -1 || solo == m) ? 1.0f : 0.0f;
+
+    const auto latency = computeLatencySamples();
+    pendingLatency.store (latency, std::memory_order_relaxed);
+    setLatencySamples (latency);
+}
+
+void QuorvAudioProcessor::handleAsyncUpdate()
+{
+    setLatencySamples (pendingLatency.load (std::memory_order_relaxed));
+}
+
+bool QuorvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void QuorvAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostBypassed = true;
+    processBlock (buffer, midi);
+    hostBypassed = false;
+}
+
+double QuorvAudioProcessor::getTailLengthSeconds() const
+{
+    return tailSeconds.load (std::memory_order_relaxed);
+}
+
+juce::AudioProcessorParameter* QuorvAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter ("main.bypass");
+}
+
+juce::AudioProcessorEditor* QuorvAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void QuorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty (routeProperty, routeWordToString (moduleRoute.load (std::memory_order_relaxed)), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    if (const auto route = routeWordFromString (state.getProperty (routeProperty).toString()))
+        moduleRoute.store (*route, std::memory_order_relaxed);
+
+    parameters.replaceState (state);
+    rebuildMacroSlots();
+}
+
+const MacroSlot* QuorvAudioProcessor::getMacroSlots() const
+{
+    return macroSlots.latest();
+}
+
+float QuorvAudioProcessor::getMacroValue (int index) const
+{
+    const auto* value = pointers.macroParams[juce::jlimit (0, kNumMacros - 1, index)];
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+
+ModuleOrder QuorvAudioProcessor::getModuleOrder() const
+{
+    return decodeRouteWord (moduleRoute.load (std::memory_order_relaxed));
+}
+
+int QuorvAudioProcessor::computeLatencySamples() const
+{
+    float values[kNumMacros];
+
+    for (int i = 0; i < kNumMacros; ++i)
+        values[i] = getMacroValue (i);
+
+    const ParameterReader read { macroSlots.latest(), values };
+    return latencyForSettings (read.flag (pointers.dynamics.on), read.integer (pointers.dynamics.stage));
+}
+
+int QuorvAudioProcessor::latencyForSettings (bool dynamicsOn, int stage) const
+{
+    return dynamicsOn && stage == 0 ? lookaheadLatencySamples (currentSampleRate.load (std::memory_order_relaxed)) : 0;
+}
+
+std::atomic<float>* QuorvAudioProcessor::getRawParameterPointer (const juce::String& id) const
+{
+    return parameters.getRawParameterValue (id);
+}
+
+float QuorvAudioProcessor::getParameterValue (const juce::String& id) const
+{
+    const auto* value = getRawParameterPointer (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+float QuorvAudioProcessor::getParameterSpan (const juce::String& id) const
+{
+    if (const auto* parameter = parameters.getParameter (id))
+    {
+        const auto& range = parameter->getNormalisableRange();
+        return range.end - range.start;
+    }
+
+    return 1.0f;
+}
+
+juce::String QuorvAudioProcessor::getParameterValueText (const juce::String& id, float value) const
+{
+    if (const auto* parameter = parameters.getParameter (id))
+    {
+        const auto& range = parameter->getNormalisableRange();
+        const auto legal = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
+        return parameter->getText (range.convertTo0to1 (juce::jlimit (range.start, range.end, legal)), kTextLength);
+    }
+
+    return juce::String (value, 2);
+}
+
+juce::String QuorvAudioProcessor::getParameterDisplayName (const juce::String& id) const
+{
+    if (const auto* parameter = parameters.getParameter (id))
+        return parameter->getName (kNameLength);
+
+    return id;
+}
+
+float QuorvAudioProcessor::getValueWithOffset (const juce::String& id, float offset) const
+{
+    const auto* parameter = parameters.getParameter (id);
+
+    if (parameter == nullptr)
+        return 0.0f;
+
+    const auto& range = parameter->getNormalisableRange();
+    const auto x = juce::jlimit (range.start, range.end, getParameterValue (id) + offset);
+    return isDiscrete (parameter) ? std::floor (x + 0.5f) : x;
+}
+
+bool QuorvAudioProcessor::isDiscreteParameter (const juce::String& id) const
+{
+    return isDiscrete (parameters.getParameter (id));
+}
+
+void QuorvAudioProcessor::rebuildMacroSlots()
+{
+    auto& table = macroSlots.beginRebuild();
+    const auto macros = parameters.state.getChildWithName (macrosType);
+    size_t filled = 0;
+
+    for (int i = 0; i < macros.getNumChildren() && filled < table.size(); ++i)
+    {
+        const auto child = macros.getChild (i);
+
+        if (! child.hasType (mapType))
+            continue;
+
+        const auto id = child.getProperty (paramProperty).toString();
+        auto* parameter = parameters.getParameter (id);
+        auto* raw = parameters.getRawParameterValue (id);
+
+        if (parameter == nullptr || raw == nullptr || ! isMappableParameter (id))
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        auto& slot = table[filled++];
+        slot.target = raw;
+        slot.amount = (float) (double) child.getProperty (amountProperty);
+        slot.rangeMin = std::min (range.start, range.end);
+        slot.rangeMax = std::max (range.start, range.end);
+        slot.macroIndex = juce::jlimit (0, kNumMacros - 1, (int) child.getProperty (macroProperty));
+        slot.discrete = isDiscrete (parameter);
+    }
+
+    macroSlots.publish();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuorvAudioProcessor();
+}

@@ -1,0 +1,98 @@
+#include "dsp/Diffuser.h"
+#include "dsp/RingBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST (RingBuffer, SizesArePowersOfTwoOfAtLeastEight)
+{
+    const std::pair<int, int> cases[] = { { 0, 8 }, { 5, 8 }, { 8, 8 }, { 9, 16 }, { 16, 16 }, { 17, 32 }, { 9280, 16384 } };
+
+    for (auto [request, size] : cases)
+    {
+        RingBuffer ring;
+        ring.resize (request);
+        EXPECT_EQ (ring.size(), size) << request;
+    }
+}
+
+TEST (RingBuffer, FractionalReadsInterpolateBackFromTheNewestSample)
+{
+    RingBuffer ring;
+    ring.resize (8);
+
+    EXPECT_EQ (ring.readFractional (2.0f), 0.0f);
+
+    for (auto x : { 1.0f, 2.0f, 3.0f })
+        ring.push (x);
+
+    EXPECT_FLOAT_EQ (ring.readFractional (0.0f), 3.0f);
+    EXPECT_FLOAT_EQ (ring.readFractional (1.0f), 2.0f);
+    EXPECT_FLOAT_EQ (ring.readFractional (0.5f), 2.5f);
+    EXPECT_FLOAT_EQ (ring.readFractional (1.25f), 1.75f);
+    EXPECT_FLOAT_EQ (ring.readFractional (-4.0f), 3.0f);
+    EXPECT_FLOAT_EQ (ring.readFractional (std::numeric_limits<float>::quiet_NaN()), 3.0f);
+
+    // Beyond size - 3 the read stays at size - 3 samples back.
+    for (int i = 4; i <= 8; ++i)
+        ring.push ((float) i);
+
+    EXPECT_FLOAT_EQ (ring.readFractional (100.0f), ring.readFractional (5.0f));
+
+    ring.clear();
+    EXPECT_EQ (ring.readFractional (0.0f), 0.0f);
+    EXPECT_EQ (ring.readFractional (3.5f), 0.0f);
+}
+
+TEST (RingBuffer, TheWritePositionWrapsWithoutABreak)
+{
+    RingBuffer ring;
+    ring.resize (16);
+
+    // 2^32 pushes would take too long; the counter wraps like any unsigned value, and the
+    // mask keeps every index in range on both sides of the wrap.
+    for (uint32_t i = 0; i < 40; ++i)
+        ring.push ((float) i);
+
+    for (int d = 0; d < 13; ++d)
+        EXPECT_FLOAT_EQ (ring.readFractional ((float) d), 39.0f - (float) d);
+}
+
+TEST (Diffuser, ConfiguresItsDelayFromTheRate)
+{
+    struct Case { float rateScale; int delay, ringSize; };
+    const Case cases[] = { { 1.0f, 131, 256 }, { 2.0f, 262, 512 }, { 22050.0f / 48000.0f, 60, 128 } };
+
+    for (const auto& c : cases)
+    {
+        Diffuser diffuser;
+        diffuser.configure (131.0f, c.rateScale, 0.6f);
+        EXPECT_EQ (diffuser.getDelay(), c.delay);
+        EXPECT_EQ (diffuser.getRingSize(), c.ringSize);
+    }
+}
+
+TEST (Diffuser, AnImpulseGivesTheAllPassEchoes)
+{
+    constexpr float g = 0.6f;
+    Diffuser diffuser;
+    diffuser.configure (10.0f, 1.0f, g);
+
+    std::vector<float> out;
+    out.push_back (diffuser.processSample (1.0f));
+
+    for (int i = 1; i < 35; ++i)
+        out.push_back (diffuser.processSample (0.0f));
+
+    EXPECT_FLOAT_EQ (out[0], -g);
+    EXPECT_FLOAT_EQ (out[10], 1.0f - g * g);
+    EXPECT_FLOAT_EQ (out[20], (1.0f - g * g) * g);
+    EXPECT_FLOAT_EQ (out[30], (1.0f - g * g) * g * g);
+
+    for (int i = 1; i < 35; ++i)
+        if (i % 10 != 0)
+        {
+            EXPECT_EQ (out[(size_t) i], 0.0f) << i;
+        }
+}

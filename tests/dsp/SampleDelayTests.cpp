@@ -1,0 +1,41 @@
+#include "dsp/SampleDelay.h"
+
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+TEST (SampleDelay, DelaysEachChannelByWholeSamplesAcrossBlocks)
+{
+    SampleDelay delay;
+    delay.prepare (95, 2);
+
+    const auto input = signals::noise (1000, 1.0f, 3);
+    std::vector<float> out;
+
+    for (int start = 0; start < 1000; start += 100)
+    {
+        auto block = signals::makeBuffer ({ input.begin() + start, input.begin() + start + 100 }, 2);
+        delay.process (block, 2, 95);
+        signals::append (out, block, 1);
+    }
+
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (out[(size_t) i], i < 95 ? 0.0f : input[(size_t) (i - 95)]) << i;
+}
+
+TEST (SampleDelay, ZeroDelayIsTheInputAndLongerDelaysAreClamped)
+{
+    SampleDelay delay;
+    delay.prepare (10, 1);
+    const auto input = signals::noise (64, 1.0f, 5);
+
+    auto block = signals::makeBuffer (input, 1);
+    delay.process (block, 1, 0);
+    EXPECT_EQ (signals::firstDifference (signals::channel (block, 0), input), -1);
+
+    delay.reset();
+    block = signals::makeBuffer (input, 1);
+    delay.process (block, 1, 500);
+    EXPECT_EQ (block.getSample (0, 9), 0.0f);
+    EXPECT_EQ (block.getSample (0, 10), input[0]);
+}

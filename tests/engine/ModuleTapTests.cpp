@@ -1,0 +1,86 @@
+#include "engine/ModuleTap.h"
+
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct Copy
+    {
+        std::vector<float> left = std::vector<float> (ModuleTap::kCopyLength), right = left;
+    };
+
+    Copy copyOf (const ModuleTap& tap)
+    {
+        Copy copy;
+        tap.copyLatest (copy.left.data(), copy.right.data());
+        return copy;
+    }
+
+    std::vector<float> ramp (int n, float start)
+    {
+        std::vector<float> out ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            out[(size_t) i] = start + (float) i;
+        return out;
+    }
+}
+
+TEST (ModuleTap, CopiesZerosBeforeAnyPrepare)
+{
+    ModuleTap tap;
+    Copy copy;
+    std::fill (copy.left.begin(), copy.left.end(), 1.0f);
+    std::fill (copy.right.begin(), copy.right.end(), 1.0f);
+    tap.copyLatest (copy.left.data(), copy.right.data());
+
+    EXPECT_EQ (signals::peak (copy.left), 0.0);
+    EXPECT_EQ (signals::peak (copy.right), 0.0);
+    EXPECT_FALSE (tap.isPrepared());
+}
+
+TEST (ModuleTap, TheNewestBlockEndsTheCopyAfterTheZerosOfThePrepare)
+{
+    ModuleTap tap;
+    tap.prepare();
+    const auto left = ramp (512, 1.0f), right = ramp (512, -1000.0f);
+    tap.write (signals::makeStereo (left, right));
+
+    const auto copy = copyOf (tap);
+    EXPECT_EQ (signals::peak (copy.left, 0, 1536), 0.0);
+    EXPECT_EQ (signals::firstDifference ({ copy.left.begin() + 1536, copy.left.end() }, left), -1);
+    EXPECT_EQ (signals::firstDifference ({ copy.right.begin() + 1536, copy.right.end() }, right), -1);
+    EXPECT_EQ (tap.getWritePosition(), 512u);
+}
+
+TEST (ModuleTap, MonoWritesBothRingsAndEmptyBuffersWriteNothing)
+{
+    ModuleTap tap;
+    tap.prepare();
+    tap.write (signals::makeBuffer (ramp (100, 1.0f), 1));
+    juce::AudioBuffer<float> noChannels (0, 64);
+    tap.write (noChannels);
+
+    const auto copy = copyOf (tap);
+    EXPECT_EQ (tap.getWritePosition(), 100u);
+    EXPECT_EQ (signals::firstDifference (copy.left, copy.right), -1);
+    EXPECT_EQ (copy.left.back(), 100.0f);
+}
+
+TEST (ModuleTap, PositionCountsOnAcrossTheRingsEnd)
+{
+    ModuleTap tap;
+    tap.prepare();
+
+    for (int written = 0; written < 40000; written += 1000)
+        tap.write (signals::makeBuffer (ramp (1000, (float) written), 2));
+
+    EXPECT_EQ (tap.getWritePosition(), 40000u);
+    EXPECT_EQ (signals::firstDifference (copyOf (tap).left, ramp (2048, 40000.0f - 2048.0f)), -1);
+
+    // A later prepare zeroes the rings and restarts the count.
+    tap.prepare();
+    EXPECT_EQ (tap.getWritePosition(), 0u);
+    EXPECT_EQ (signals::peak (copyOf (tap).left), 0.0);
+}

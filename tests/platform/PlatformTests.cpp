@@ -1,0 +1,39 @@
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST (Platform, ReadsEnvironmentVariables)
+{
+    ::setenv ("QUORVEL_TEST_VARIABLE", "a=1;b=\xc3\xa9", 1);
+    EXPECT_EQ (platform::getEnvironmentVariable ("QUORVEL_TEST_VARIABLE"), juce::String::fromUTF8 ("a=1;b=\xc3\xa9"));
+
+    ::unsetenv ("QUORVEL_TEST_VARIABLE");
+    EXPECT_TRUE (platform::getEnvironmentVariable ("QUORVEL_TEST_VARIABLE").isEmpty());
+}
+
+TEST (Platform, ApplicationDataFollowsXdgConfigHome)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    const auto* previous = std::getenv ("XDG_CONFIG_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv ("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+
+    EXPECT_EQ (platform::getApplicationDataDirectory().getFullPathName(), folder.getFile().getFullPathName());
+    EXPECT_TRUE (platform::isDirectory (platform::getApplicationDataDirectory()));
+    EXPECT_FALSE (platform::isRegularFile (folder.getFile()));
+    EXPECT_FALSE (platform::isDirectory (juce::File()));
+
+    ::setenv ("XDG_CONFIG_HOME", "relative/path", 1);   // not absolute: ignored
+    EXPECT_EQ (platform::getApplicationDataDirectory().getFullPathName(), juce::File ("~/.config").getFullPathName());
+
+    if (previous != nullptr)
+        ::setenv ("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv ("XDG_CONFIG_HOME");
+
+    folder.getFile().deleteRecursively();
+}
