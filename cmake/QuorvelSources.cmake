@@ -9,6 +9,14 @@ set (QUORVEL_SOURCES
     engine/ParameterPointers.cpp
     engine/SettingsReaders.cpp
     engine/MacroSlot.cpp
+    engine/MacroAssignments.cpp
+    engine/StateMigration.cpp
+    engine/ProcessorState.cpp
+    engine/FactoryPresets.cpp
+    engine/FactoryPresetTable.cpp
+    engine/PresetStore.cpp
+    engine/AbSlots.cpp
+    engine/StartupSettings.cpp
     engine/ModuleTap.cpp
     engine/TailEstimate.cpp
     engine/QuorvAudioProcessor.cpp

@@ -1,40 +1,25 @@
 #include "engine/QuorvAudioProcessor.h"
 
 #include "engine/ParameterLayout.h"
+#include "engine/ParameterTraits.h"
+#include "engine/StateKeys.h"
 #include "engine/SettingsReaders.h"
 
 namespace
 {
-    const juce::Identifier stateType { "QUORV" };
-    const juce::Identifier macrosType { "MACROS" };
-    const juce::Identifier mapType { "MAP" };
-    const juce::Identifier macroProperty { "macro" };
-    const juce::Identifier paramProperty { "param" };
-    const juce::Identifier amountProperty { "amount" };
-    const juce::Identifier routeProperty { "moduleRoute" };
-
     constexpr int kTextLength = 16;
     constexpr int kNameLength = 28;
-
-    bool isDiscrete (const juce::RangedAudioParameter* parameter)
-    {
-        return dynamic_cast<const juce::AudioParameterChoice*> (parameter) != nullptr
-            || dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr;
-    }
-
-    bool isMappableParameter (const juce::String& id)
-    {
-        return ! id.startsWith ("macro.") && id != "main.bypass" && ! (id.startsWith ("eq.band") && id.endsWith (".active"));
-    }
 }
 
 QuorvAudioProcessor::QuorvAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, stateType, createParameterLayout()),
+      parameters (*this, nullptr, StateKeys::stateType, createParameterLayout()),
       pointers (parameters)
 {
+    applyStartupSettings();
+    createDefaultMacros();
     rebuildMacroSlots();
 }
 
@@ -124,31 +109,6 @@ juce::AudioProcessorEditor* QuorvAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void QuorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = parameters.copyState();
-    state.setProperty (routeProperty, routeWordToString (moduleRoute.load (std::memory_order_relaxed)), nullptr);
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void QuorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
-
-    if (const auto route = routeWordFromString (state.getProperty (routeProperty).toString()))
-        moduleRoute.store (*route, std::memory_order_relaxed);
-
-    parameters.replaceState (state);
-    rebuildMacroSlots();
-}
-
 const MacroSlot* QuorvAudioProcessor::getMacroSlots() const
 {
     return macroSlots.latest();
@@ -232,45 +192,13 @@ float QuorvAudioProcessor::getValueWithOffset (const juce::String& id, float off
 
     const auto& range = parameter->getNormalisableRange();
     const auto x = juce::jlimit (range.start, range.end, getParameterValue (id) + offset);
-    return isDiscrete (parameter) ? std::floor (x + 0.5f) : x;
+    return ::isDiscreteParameter (*parameter) ? std::floor (x + 0.5f) : x;
 }
 
 bool QuorvAudioProcessor::isDiscreteParameter (const juce::String& id) const
 {
-    return isDiscrete (parameters.getParameter (id));
-}
-
-void QuorvAudioProcessor::rebuildMacroSlots()
-{
-    auto& table = macroSlots.beginRebuild();
-    const auto macros = parameters.state.getChildWithName (macrosType);
-    size_t filled = 0;
-
-    for (int i = 0; i < macros.getNumChildren() && filled < table.size(); ++i)
-    {
-        const auto child = macros.getChild (i);
-
-        if (! child.hasType (mapType))
-            continue;
-
-        const auto id = child.getProperty (paramProperty).toString();
-        auto* parameter = parameters.getParameter (id);
-        auto* raw = parameters.getRawParameterValue (id);
-
-        if (parameter == nullptr || raw == nullptr || ! isMappableParameter (id))
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        auto& slot = table[filled++];
-        slot.target = raw;
-        slot.amount = (float) (double) child.getProperty (amountProperty);
-        slot.rangeMin = std::min (range.start, range.end);
-        slot.rangeMax = std::max (range.start, range.end);
-        slot.macroIndex = juce::jlimit (0, kNumMacros - 1, (int) child.getProperty (macroProperty));
-        slot.discrete = isDiscrete (parameter);
-    }
-
-    macroSlots.publish();
+    const auto* parameter = parameters.getParameter (id);
+    return parameter != nullptr && ::isDiscreteParameter (*parameter);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -20,6 +20,8 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 struct ParameterReader;
 
@@ -82,8 +84,32 @@ public:
     float getValueWithOffset (const juce::String& id, float offset) const;
     bool isDiscreteParameter (const juce::String& id) const;
 
+    // Macros: names and assignments live in the state's "MACROS" tree (message thread).
+    juce::ValueTree getMacrosTree (bool create);
+    juce::String getMacroName (int index) const;
+    void setMacroName (int index, const juce::String& name);
+    juce::StringArray getMappableParameterIds() const;
+    float getDefaultMappingAmount (const juce::String& id) const;
+    void addMacroMapping (int macro, const juce::String& id);
+    int getNumMacroMappings (int macro) const;
+    std::pair<juce::String, float> getMacroMapping (int macro, int k) const;
+    void removeMacroMapping (int macro, int k);
+    void setMacroMappingAmount (int macro, int k, float amount);
+    void createDefaultMacros();
+    void applyPresetMacro (const juce::String& macroName, const std::vector<std::pair<juce::String, float>>& assignments);
+
     // Builds the assignment table from the "MACROS" tree and publishes it to the audio thread.
     void rebuildMacroSlots();
+
+    // State: the live tree stamped with editor size, route and schema; restored with migration.
+    juce::ValueTree createStateTree();
+    void applyStateTree (const juce::ValueTree& tree);
+    void loadRouteFromState();
+
+    // A/B comparison slots (message thread).
+    void selectSlot (int slot);
+    void copyStateToOtherSlot();
+    void resetToUnprocessed();
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -121,6 +147,8 @@ private:
     struct ChainContext;
 
     void handleAsyncUpdate() override;
+    void replaceLiveState (juce::ValueTree newState);
+    void applyStartupSettings();
 
     void processSubBlock (juce::AudioBuffer<float>& buffer);
     void processInputStage (juce::AudioBuffer<float>& buffer, const ParameterReader& read);

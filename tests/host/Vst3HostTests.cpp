@@ -28,6 +28,32 @@ namespace
         return h & 0x7fffffffu;
     }
 
+    // The hosting wraps the plug-in's own state, base64 encoded, in an XML document of its own.
+    juce::MemoryBlock wrapForHost (const juce::String& pluginXml)
+    {
+        juce::MemoryBlock pluginState;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (pluginXml), pluginState);
+
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (head, wrapped);
+        return wrapped;
+    }
+
+    std::unique_ptr<juce::XmlElement> unwrapFromHost (const juce::MemoryBlock& hostState)
+    {
+        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+            return nullptr;
+
+        juce::MemoryBlock pluginState;
+        pluginState.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+        return juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    }
+
     // A host loading the built bundle through JUCE's VST3 hosting.
     class Vst3HostTest : public ::testing::Test
     {
@@ -166,4 +192,39 @@ TEST_F (Vst3HostTest, StateSavedByOneInstanceRestoresIntoAnother)
         EXPECT_FLOAT_EQ (b[i]->getValue(), a[i]->getValue()) << a[i]->getName (100);
 
     EXPECT_NEAR (b[31]->getValue(), 0.37f, 1.0e-6f);
+}
+
+TEST_F (Vst3HostTest, RouteMacrosPresetNameAndEditorSizeTravelWithTheHostState)
+{
+    auto first = createInstance();
+    auto second = createInstance();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    const auto wrapped = wrapForHost (R"(<QUORV stateSchema="2" dlyDivV="2" moduleRoute="302514" uiW="1800" uiH="1000" presetName="Night Bus">)"
+                                      R"(<PARAM id="sat.drive" value="0.42"/>)"
+                                      R"(<MACROS name1="WIDTH"><MAP macro="1" param="util.width" amount="50"/></MACROS></QUORV>)");
+    first->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    const auto xml = unwrapFromHost (saved);
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getTagName(), "QUORV");
+    EXPECT_EQ (xml->getStringAttribute ("moduleRoute"), "302514");
+    EXPECT_EQ (xml->getIntAttribute ("uiW"), 1800);
+    EXPECT_EQ (xml->getIntAttribute ("uiH"), 1000);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Night Bus");
+    ASSERT_NE (xml->getChildByName ("MACROS"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("MACROS")->getStringAttribute ("name1"), "WIDTH");
+    EXPECT_EQ (xml->getChildByName ("MACROS")->getChildByName ("MAP")->getStringAttribute ("param"), "util.width");
+    EXPECT_NEAR (first->getParameters()[31]->getValue(), 0.42f, 1.0e-6f);
+
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    const auto again = unwrapFromHost (savedAgain);
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->isEquivalentTo (xml.get(), false));
 }

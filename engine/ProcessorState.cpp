@@ -1,0 +1,140 @@
+#include "engine/QuorvAudioProcessor.h"
+
+#include "engine/StateKeys.h"
+#include "engine/StateMigration.h"
+#include "engine/StateValues.h"
+
+namespace
+{
+    // The framework's frame, parsed as the framework does, except that a document cut off
+    // inside its root tag ("<QUORV uiW") counts as not XML: the parser would accept it.
+    std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+        if (xml == nullptr)
+            return nullptr;
+
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
+
+        return text.trimEnd().endsWithChar ('>') ? std::move (xml) : nullptr;
+    }
+
+    // A stored value that is not a finite number counts as absent.
+    void discardNonFiniteValues (juce::ValueTree& state)
+    {
+        for (int i = state.getNumChildren(); --i >= 0;)
+        {
+            const auto child = state.getChild (i);
+
+            if (child.hasType (StateKeys::paramType) && ! finiteFloatFrom (child[StateKeys::value]).has_value())
+                state.removeChild (i, nullptr);
+        }
+    }
+
+    // Values outside a parameter's range land on its nearest end. The parameter tree would
+    // give a parameter without a child its default; a missing or discarded value keeps the
+    // current one instead.
+    void fitValuesToParameters (juce::ValueTree& state, const QuorvAudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+            if (ranged == nullptr)
+                continue;
+
+            const auto id = ranged->getParameterID();
+            auto child = state.getChildWithProperty (StateKeys::id, id);
+
+            if (child.hasType (StateKeys::paramType))
+            {
+                const auto& range = ranged->getNormalisableRange();
+                const auto value = finiteFloatFrom (child[StateKeys::value]).value_or (range.start);
+                child.setProperty (StateKeys::value, (double) juce::jlimit (range.start, range.end, value), nullptr);
+            }
+            else
+            {
+                setStateParamValue (state, id, processor.getParameterValue (id));
+            }
+        }
+    }
+
+    constexpr int kMinEditorWidth = 1000, kMaxEditorWidth = 3200, kDefaultEditorWidth = 1440;
+    constexpr int kMinEditorHeight = 744, kMaxEditorHeight = 2000, kDefaultEditorHeight = 940;
+
+    // A root accepted ignoring case is stored under the exact type, so that later saves
+    // write the right root.
+    juce::ValueTree withExactType (const juce::ValueTree& tree)
+    {
+        if (tree.getType() == StateKeys::stateType)
+            return tree;
+
+        juce::ValueTree renamed (StateKeys::stateType);
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        return renamed;
+    }
+}
+
+juce::ValueTree QuorvAudioProcessor::createStateTree()
+{
+    auto state = parameters.copyState();   // flushes the parameters under the tree's lock
+
+    state.setProperty (StateKeys::uiWidth, editorWidth.load(), nullptr);
+    state.setProperty (StateKeys::uiHeight, editorHeight.load(), nullptr);
+    state.setProperty (StateKeys::moduleRoute, routeWordToString (moduleRoute.load()), nullptr);
+    state.setProperty (StateKeys::delayDivisionVersion, StateKeys::kCurrentDelayDivisionVersion, nullptr);
+    stampStateSchema (state);
+    return state;
+}
+
+void QuorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = createStateTree().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = parseStateXml (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StateKeys::stateType.toString()))
+        return;
+
+    replaceLiveState (juce::ValueTree::fromXml (*xml));
+
+    const auto& state = parameters.state;
+    editorWidth.exchange (juce::jlimit (kMinEditorWidth, kMaxEditorWidth, intFrom (state[StateKeys::uiWidth], kDefaultEditorWidth)));
+    editorHeight.exchange (juce::jlimit (kMinEditorHeight, kMaxEditorHeight, intFrom (state[StateKeys::uiHeight], kDefaultEditorHeight)));
+
+    loadRouteFromState();
+    createDefaultMacros();
+    rebuildMacroSlots();
+}
+
+void QuorvAudioProcessor::applyStateTree (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    replaceLiveState (tree.createCopy());
+    loadRouteFromState();
+    createDefaultMacros();
+    rebuildMacroSlots();
+}
+
+void QuorvAudioProcessor::replaceLiveState (juce::ValueTree newState)
+{
+    newState = withExactType (newState);
+    discardNonFiniteValues (newState);
+    migrateState (newState);
+    fitValuesToParameters (newState, *this);
+    parameters.replaceState (newState);
+}
+
+void QuorvAudioProcessor::loadRouteFromState()
+{
+    const auto text = parameters.state.getProperty (StateKeys::moduleRoute, "541203").toString();
+    moduleRoute.store (routeWordFromString (text).value_or (kDefaultRouteWord));
+}

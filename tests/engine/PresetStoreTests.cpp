@@ -1,0 +1,209 @@
+#include "engine/PresetStore.h"
+#include "engine/QuorvAudioProcessor.h"
+
+#include "support/ProcessorHarness.h"
+#include "support/TemporaryConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+class PresetStoreTest : public ::testing::Test
+{
+protected:
+    juce::File presetFile (const juce::String& name) const { return home.presetFolder().getChildFile (name + ".xml"); }
+
+    TemporaryConfigHome home;
+    ProcessorHarness h;
+    PresetStore store { h.processor };
+};
+
+TEST_F (PresetStoreTest, CreatesTheFolderAndListsOnlyPresetFilesIgnoringCase)
+{
+    EXPECT_TRUE (home.presetFolder().isDirectory());
+    EXPECT_EQ (store.getFolder(), home.presetFolder());
+    EXPECT_TRUE (store.getUserPresetNames().isEmpty());
+
+    for (const auto* name : { "b", "A", "c" })
+        presetFile (name).replaceWithText ("<QUORV/>");
+
+    home.presetFolder().getChildFile ("folder.xml").createDirectory();
+    home.presetFolder().getChildFile ("notes.txt").replaceWithText ("x");
+
+    EXPECT_EQ (store.getUserPresetNames(), (juce::StringArray { "A", "b", "c" }));
+}
+
+TEST_F (PresetStoreTest, SaveWritesTheTrimmedNameAndMakesItCurrent)
+{
+    h.set ("sat.drive", 0.4f);
+    store.setCurrentPresetName ("Before");
+    store.saveUserPreset ("  Warm Bus  ");
+
+    ASSERT_TRUE (presetFile ("Warm Bus").existsAsFile());
+    EXPECT_EQ (store.getCurrentPresetName(), "Warm Bus");
+
+    const auto text = presetFile ("Warm Bus").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+
+    const auto xml = juce::XmlDocument::parse (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "QUORV");
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Before");   // the name current before saving
+
+    for (const auto* blank : { "", "   ", "///", "..." })
+        store.saveUserPreset (blank);
+
+    EXPECT_EQ (store.getUserPresetNames(), (juce::StringArray { "Warm Bus" }));
+}
+
+TEST_F (PresetStoreTest, SavingAnExistingNameOverwritesIt)
+{
+    h.set ("sat.drive", 0.1f);
+    store.saveUserPreset ("Same");
+    h.set ("sat.drive", 0.9f);
+    store.saveUserPreset ("Same");
+
+    h.set ("sat.drive", 0.5f);
+    ASSERT_TRUE (store.loadUserPreset ("Same"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.9f);
+}
+
+TEST_F (PresetStoreTest, LoadRestoresTheSoundButNotTheEditorSize)
+{
+    h.set ("rev.mix", 0.35f);
+    h.processor.moduleRoute = encodeRouteWord ({ 1, 2, 3, 4, 5, 0 });
+    h.processor.editorWidth = 2000;
+    store.saveUserPreset ("Big");
+
+    h.set ("rev.mix", 0.0f);
+    h.processor.moduleRoute = kDefaultRouteWord;
+    h.processor.editorWidth = 1200;
+    store.setCurrentPresetName ("Other");
+
+    ASSERT_TRUE (store.loadUserPreset ("Big"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("rev.mix"), 0.35f);
+    EXPECT_EQ (h.processor.getModuleOrder(), (ModuleOrder { 1, 2, 3, 4, 5, 0 }));
+    EXPECT_EQ (h.processor.editorWidth.load(), 1200);
+    EXPECT_EQ (store.getCurrentPresetName(), "Big");
+}
+
+TEST_F (PresetStoreTest, FilesThatAreNotStatesAreRefusedWithNothingChanged)
+{
+    h.set ("sat.drive", 0.4f);
+    store.setCurrentPresetName ("Current");
+
+    presetFile ("Garbage").replaceWithText ("this is not xml <<<");
+    presetFile ("Foreign").replaceWithText ("<OTHER><PARAM id=\"sat.drive\" value=\"1\"/></OTHER>");
+    presetFile ("Empty").create();
+    juce::MemoryBlock noise (300);
+    juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
+    presetFile ("Noise").replaceWithData (noise.getData(), noise.getSize());
+
+    for (const auto* name : { "Garbage", "Foreign", "Empty", "Noise", "Missing" })
+        EXPECT_FALSE (store.loadUserPreset (name)) << name;
+
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.4f);
+    EXPECT_EQ (store.getCurrentPresetName(), "Current");
+}
+
+TEST_F (PresetStoreTest, RenameMovesTheFileAndKeepsTheCurrentNameInStep)
+{
+    store.saveUserPreset ("One");
+    store.saveUserPreset ("Two");   // current is now "Two"
+
+    EXPECT_TRUE (store.renameUserPreset ("Two", " Deux "));
+    EXPECT_EQ (store.getCurrentPresetName(), "Deux");
+    EXPECT_TRUE (store.renameUserPreset ("One", "Un"));
+    EXPECT_EQ (store.getCurrentPresetName(), "Deux");
+    EXPECT_EQ (store.getUserPresetNames(), (juce::StringArray { "Deux", "Un" }));
+
+    EXPECT_FALSE (store.renameUserPreset ("Un", "Deux"));       // onto an existing preset
+    EXPECT_FALSE (store.renameUserPreset ("Un", "Un"));         // to itself
+    EXPECT_FALSE (store.renameUserPreset ("Missing", "X"));
+    EXPECT_FALSE (store.renameUserPreset ("Un", "   "));
+    EXPECT_EQ (store.getUserPresetNames(), (juce::StringArray { "Deux", "Un" }));
+}
+
+TEST_F (PresetStoreTest, DeleteRemovesTheFileAndResetsTheCurrentName)
+{
+    store.saveUserPreset ("Keep");
+    store.saveUserPreset ("Drop");
+
+    EXPECT_TRUE (store.deleteUserPreset ("Keep"));
+    EXPECT_EQ (store.getCurrentPresetName(), "Drop");
+    EXPECT_TRUE (store.deleteUserPreset ("Drop"));
+    EXPECT_EQ (store.getCurrentPresetName(), "Init");
+    EXPECT_FALSE (store.deleteUserPreset ("Drop"));
+    EXPECT_TRUE (store.getUserPresetNames().isEmpty());
+}
+
+TEST_F (PresetStoreTest, NoNameReachesOutsideThePresetFolder)
+{
+    // Files a hostile name would aim at, beside and above the folder.
+    const auto outside = home.folder.getChildFile ("Kelvo Media/Quorv/victim.xml");
+    const auto above = home.folder.getChildFile ("victim.xml");
+    outside.replaceWithText ("<QUORV><PARAM id=\"sat.drive\" value=\"1\"/></QUORV>");
+    above.replaceWithText ("<QUORV><PARAM id=\"sat.drive\" value=\"1\"/></QUORV>");
+
+    const juce::String hostile[] = {
+        "../victim", "../../victim", "../../../victim", outside.getFullPathName().dropLastCharacters (4),
+        "/tmp/x", "sub/dir", ".hidden", "..", ".", "a\\b",
+    };
+
+    for (const auto& name : hostile)
+    {
+        EXPECT_FALSE (store.loadUserPreset (name)) << name;
+        EXPECT_FALSE (store.deleteUserPreset (name)) << name;
+        EXPECT_FALSE (store.renameUserPreset (name, "Stolen")) << name;
+        store.saveUserPreset (name);
+    }
+
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (above.existsAsFile());
+    EXPECT_EQ (h.processor.getParameterValue ("sat.drive"), 0.0f);
+
+    // Saves land inside the folder under their legal names only.
+    for (const auto& file : home.folder.findChildFiles (juce::File::findFiles, true, "*"))
+    {
+        if (file != outside && file != above)
+        {
+            EXPECT_EQ (file.getParentDirectory(), home.presetFolder()) << file.getFullPathName();
+        }
+    }
+
+    store.saveUserPreset ("Real");
+    EXPECT_TRUE (store.renameUserPreset ("Real", "../Moved"));  // made legal: "Moved" in the folder
+    EXPECT_TRUE (presetFile ("Moved").existsAsFile());
+}
+
+TEST_F (PresetStoreTest, AnUnreadableFolderListsNothingAndLoadsNothing)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+
+    store.saveUserPreset ("Locked");
+    ::chmod (home.presetFolder().getFullPathName().toRawUTF8(), 0);
+
+    EXPECT_TRUE (store.getUserPresetNames().isEmpty());
+    EXPECT_FALSE (store.loadUserPreset ("Locked"));
+
+    ::chmod (home.presetFolder().getFullPathName().toRawUTF8(), 0755);
+}
+
+TEST (PresetStoreWithoutFolder, HoldsNothingAndWritesNothing)
+{
+    TemporaryConfigHome home;
+    // A regular file where the folder should go: it cannot be created.
+    home.folder.getChildFile ("Kelvo Media").replaceWithText ("in the way");
+
+    ProcessorHarness h;
+    PresetStore store (h.processor);
+
+    EXPECT_EQ (store.getFolder(), juce::File());
+    store.saveUserPreset ("Anything");
+    EXPECT_TRUE (store.getUserPresetNames().isEmpty());
+    EXPECT_FALSE (store.loadUserPreset ("Anything"));
+    EXPECT_FALSE (store.deleteUserPreset ("Anything"));
+    EXPECT_EQ (store.getCurrentPresetName(), "Init");
+}
