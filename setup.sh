@@ -5,6 +5,7 @@ cd "$(dirname "$0")"
 
 packages=(
     build-essential cmake pkg-config
+    clang libclang-rt-14-dev
     juce-modules-source
     libgtest-dev libbenchmark-dev
     xvfb xauth

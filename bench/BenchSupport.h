@@ -24,20 +24,25 @@ namespace bench
                                                     benchmark::Counter::kIsIterationInvariantRate);
     }
 
-    // Times `process (buffer)` on fresh noise each block; the refill is not timed.
+    // Times `process (buffer)` block by block on a second of noise. Copying each block in
+    // is timed too (a host copies as well); pausing the timer would cost more than the copy.
     template <typename Process>
     void runBlocks (benchmark::State& state, Process&& process, double sampleRate = kSampleRate,
                     int blockSize = kBlockSize, int numChannels = 2)
     {
+        const auto numBlocks = std::max (1, (int) sampleRate / blockSize);
+        juce::AudioBuffer<float> source (numChannels, numBlocks * blockSize);
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
         juce::Random random (1);
+        fillNoise (source, random);
+        int block = 0;
 
         for (auto _ : state)
         {
-            state.PauseTiming();
-            fillNoise (buffer, random);
-            state.ResumeTiming();
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.copyFrom (ch, 0, source, ch, block * blockSize, blockSize);
 
+            block = (block + 1) % numBlocks;
             process (buffer);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }

@@ -10,6 +10,7 @@ set (QUORVEL_SOURCES
     engine/SettingsReaders.cpp
     engine/MacroSlot.cpp
     engine/MacroAssignments.cpp
+    engine/XmlText.cpp
     engine/StateMigration.cpp
     engine/ProcessorState.cpp
     engine/FactoryPresets.cpp

@@ -3,13 +3,17 @@
 set (QUORVEL_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Werror
     -Wstrict-aliasing -Wuninitialized -Wunused-parameter -Wsign-compare -Wsign-conversion
-    -Wunreachable-code -Wcast-align -Wno-implicit-fallthrough -Wno-maybe-uninitialized
+    -Wunreachable-code -Wcast-align -Wno-implicit-fallthrough
     -Wno-ignored-qualifiers -Wswitch-enum -Wredundant-decls -Wno-strict-overflow -Wshadow
     -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant)
 
-# gcc 12 reports false dangling pointers inside juce_ListenerList.h, which our files include.
 if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    list (APPEND QUORVEL_WARNING_FLAGS -Wno-dangling-pointer)
+    # gcc 12 reports false dangling pointers inside juce_ListenerList.h, which our files include.
+    list (APPEND QUORVEL_WARNING_FLAGS -Wno-maybe-uninitialized -Wno-dangling-pointer)
+endif()
+
+if (QUORVEL_SANITIZE)
+    list (APPEND QUORVEL_WARNING_FLAGS -fsanitize=undefined -fno-sanitize-recover=undefined)
 endif()
 
 function (quorvel_own_warnings sources)

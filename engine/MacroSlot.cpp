@@ -12,6 +12,10 @@ float macroModulatedValue (const MacroSlot* table, const std::atomic<float>* tar
     {
         const auto& slot = table[i];
 
+        // Tables are filled from the front, so the first empty slot ends the assignments.
+        if (slot.target == nullptr)
+            break;
+
         if (slot.target != target)
             continue;
 

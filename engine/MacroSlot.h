@@ -37,6 +37,7 @@ public:
 
 // The raw value plus every matching assignment's contribution, clamped to the parameter's
 // range and rounded for choice and bool parameters; the raw value itself when nothing matches.
+// The table's assignments come first; the first empty slot ends them.
 float macroModulatedValue (const MacroSlot* table, const std::atomic<float>* target, const float macroValues[kNumMacros]);
 
 // Lock-free triple buffer of assignment tables. The message thread fills the spare and

@@ -2,6 +2,7 @@
 
 #include "engine/QuorvAudioProcessor.h"
 #include "engine/StateKeys.h"
+#include "engine/XmlText.h"
 
 #include "platform/Platform.h"
 
@@ -98,7 +99,9 @@ bool PresetStore::loadUserPreset (const juce::String& name)
     if (! file.has_value() || ! platform::isRegularFile (*file))
         return false;
 
-    const auto xml = juce::XmlDocument::parse (*file);
+    juce::MemoryBlock text;
+    file->loadFileAsData (text);
+    const auto xml = parseStoredXml (static_cast<const char*> (text.getData()), text.getSize());
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StateKeys::stateType.toString()))
         return false;

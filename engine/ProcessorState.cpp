@@ -3,24 +3,10 @@
 #include "engine/StateKeys.h"
 #include "engine/StateMigration.h"
 #include "engine/StateValues.h"
+#include "engine/XmlText.h"
 
 namespace
 {
-    // The framework's frame, parsed as the framework does, except that a document cut off
-    // inside its root tag ("<QUORV uiW") counts as not XML: the parser would accept it.
-    std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
-    {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-
-        if (xml == nullptr)
-            return nullptr;
-
-        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, length));
-
-        return text.trimEnd().endsWithChar ('>') ? std::move (xml) : nullptr;
-    }
-
     // A stored value that is not a finite number counts as absent.
     void discardNonFiniteValues (juce::ValueTree& state)
     {
@@ -97,7 +83,7 @@ void QuorvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = parseStateXml (data, sizeInBytes);
+    const auto xml = parseStateFrame (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StateKeys::stateType.toString()))
         return;

@@ -96,11 +96,13 @@ TEST_F (PresetStoreTest, FilesThatAreNotStatesAreRefusedWithNothingChanged)
     presetFile ("Garbage").replaceWithText ("this is not xml <<<");
     presetFile ("Foreign").replaceWithText ("<OTHER><PARAM id=\"sat.drive\" value=\"1\"/></OTHER>");
     presetFile ("Empty").create();
+    const char notUtf8[] = "<QUORV presetName=\"\x8a\xff\x80\"><PARAM id=\"sat.drive\" value=\"1\"/></QUORV>";
+    presetFile ("NotUtf8").replaceWithData (notUtf8, sizeof (notUtf8) - 1);
     juce::MemoryBlock noise (300);
     juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
     presetFile ("Noise").replaceWithData (noise.getData(), noise.getSize());
 
-    for (const auto* name : { "Garbage", "Foreign", "Empty", "Noise", "Missing" })
+    for (const auto* name : { "Garbage", "Foreign", "Empty", "NotUtf8", "Noise", "Missing" })
         EXPECT_FALSE (store.loadUserPreset (name)) << name;
 
     EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.4f);

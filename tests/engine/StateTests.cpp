@@ -123,7 +123,11 @@ TEST (State, BadDataLeavesTheCurrentStateAsItWas)
     static_cast<char*> (bad.back().getData())[0] = 'X';                     // wrong magic
     bad.push_back (statedata::frame (juce::String ("<QUORV")));             // not XML
     bad.push_back (statedata::frame (juce::String ("<QUORV uiW")));         // an unfinished tag
+    bad.push_back (statedata::frame (juce::String (R"(<QUORV><PARAM id="sat.drive" id="rev.mix" value="1"/></QUORV>)")));
     bad.push_back (statedata::frame (juce::String ("<OTHER uiW=\"2000\"/>"))); // foreign root
+    auto invalidText = statedata::parse (good).toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    bad.push_back (statedata::frame (invalidText));
+    static_cast<char*> (bad.back().getData())[40] = (char) 0x8a;           // not UTF-8 (the parser would hang)
     auto truncated = good;
     truncated.setSize (good.getSize() / 2);                                 // cut in half
     bad.push_back (truncated);

@@ -1,0 +1,58 @@
+# A second build of this source tree with clang, ASan and UBSan: the unit tests and the
+# state fuzzer. It builds with the main tree and its tests run in the main tree's CTest.
+find_program (QUORVEL_CLANG clang)
+find_program (QUORVEL_CLANGXX clang++)
+
+if (NOT QUORVEL_CLANG OR NOT QUORVEL_CLANGXX)
+    message (FATAL_ERROR "The sanitizer tree needs clang (Debian packages clang and libclang-rt-14-dev); "
+                         "configure with -DQUORVEL_SANITIZER_TREE=OFF to build without it")
+endif()
+
+include (ExternalProject)
+
+set (QUORVEL_SANITIZER_DIR ${CMAKE_BINARY_DIR}/sanitize)
+
+if (CMAKE_GENERATOR MATCHES "Makefiles")
+    # Shares the outer make's job server.
+    set (QUORVEL_SANITIZER_BUILD $(MAKE) -C <BINARY_DIR> QuorvelTests StateFuzzer)
+else()
+    set (QUORVEL_SANITIZER_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target QuorvelTests StateFuzzer)
+endif()
+
+ExternalProject_Add (QuorvelSanitizerTree
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${QUORVEL_SANITIZER_DIR}
+    CMAKE_ARGS
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        -DCMAKE_C_COMPILER=${QUORVEL_CLANG}
+        -DCMAKE_CXX_COMPILER=${QUORVEL_CLANGXX}
+        -DQUORVEL_SANITIZE=ON
+        -DQUORVEL_SANITIZER_TREE=OFF
+        -DQUORVEL_BUILD_BENCH=OFF
+    BUILD_COMMAND ${QUORVEL_SANITIZER_BUILD}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    USES_TERMINAL_BUILD OFF)
+
+if (QUORVEL_BUILD_TESTS)
+    set (QUORVEL_SANITIZER_ENV
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "QV_PRESET=" "QV_PARAMS=" "QV_MONITOR=")
+
+    add_test (NAME SanitizedUnitTests
+              COMMAND ${QUORVEL_SANITIZER_DIR}/tests/QuorvelTests --gtest_brief=1)
+    set_tests_properties (SanitizedUnitTests PROPERTIES ENVIRONMENT "${QUORVEL_SANITIZER_ENV}" TIMEOUT 900)
+
+    # The fuzzer starts from real states written by the current code.
+    add_test (NAME StateFuzzCorpus
+              COMMAND ${CMAKE_COMMAND} -E env --unset=QV_PRESET --unset=QV_PARAMS --unset=QV_MONITOR
+                      $<TARGET_FILE:WriteStateCorpus> ${CMAKE_BINARY_DIR}/fuzz/seeds)
+    set_tests_properties (StateFuzzCorpus PROPERTIES FIXTURES_SETUP StateFuzzSeeds)
+
+    add_test (NAME StateFuzz
+              COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/fuzz/RunStateFuzzer.cmake
+                      ${QUORVEL_SANITIZER_DIR}/tests/fuzz/StateFuzzer ${CMAKE_BINARY_DIR}/fuzz 90)
+    set_tests_properties (StateFuzz PROPERTIES FIXTURES_REQUIRED StateFuzzSeeds
+                                               ENVIRONMENT "${QUORVEL_SANITIZER_ENV}" TIMEOUT 600)
+endif()
