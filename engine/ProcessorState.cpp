@@ -5,17 +5,46 @@
 #include "engine/StateValues.h"
 #include "engine/XmlText.h"
 
+#include <set>
+
 namespace
 {
-    // A stored value that is not a finite number counts as absent.
-    void discardNonFiniteValues (juce::ValueTree& state)
+    // Keeps one "PARAM" child per ID (the last, whose value the parameter tree would take),
+    // with a finite number as its value, and the first "MACROS" child. Children of any other
+    // type are dropped: the parameter tree would bind any child carrying an "id" to a parameter.
+    void keepUsableChildren (juce::ValueTree& state)
     {
+        std::set<juce::String> seenIds;
+        bool seenMacros = false;
+
         for (int i = state.getNumChildren(); --i >= 0;)
         {
             const auto child = state.getChild (i);
+            auto keep = false;
 
-            if (child.hasType (StateKeys::paramType) && ! finiteFloatFrom (child[StateKeys::value]).has_value())
+            if (child.hasType (StateKeys::paramType))
+            {
+                const auto id = child[StateKeys::id].toString();
+                keep = seenIds.insert (id).second && finiteFloatFrom (child[StateKeys::value]).has_value();
+            }
+            else if (child.hasType (StateKeys::macros))
+            {
+                keep = true;
+            }
+
+            if (! keep)
                 state.removeChild (i, nullptr);
+        }
+
+        for (int i = 0; i < state.getNumChildren(); ++i)
+        {
+            if (state.getChild (i).hasType (StateKeys::macros))
+            {
+                if (seenMacros)
+                    state.removeChild (i--, nullptr);
+
+                seenMacros = true;
+            }
         }
     }
 
@@ -113,7 +142,7 @@ void QuorvAudioProcessor::applyStateTree (const juce::ValueTree& tree)
 void QuorvAudioProcessor::replaceLiveState (juce::ValueTree newState)
 {
     newState = withExactType (newState);
-    discardNonFiniteValues (newState);
+    keepUsableChildren (newState);
     migrateState (newState);
     fitValuesToParameters (newState, *this);
     parameters.replaceState (newState);

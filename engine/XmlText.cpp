@@ -5,6 +5,53 @@ namespace
     constexpr uint32_t kFrameMagic = 0x21324356; // "VC2!"
     constexpr int kFrameHeaderBytes = 8;
 
+    // Characters XML allows, in strict UTF-8 (no overlong forms, surrogates or code points
+    // past U+10FFFF): the framework's own check lets through sequences its iterators then
+    // disagree on, and its parser can loop on control characters.
+    bool isXmlText (const unsigned char* text, size_t numBytes)
+    {
+        for (size_t i = 0; i < numBytes;)
+        {
+            const auto lead = text[i];
+
+            if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r')
+                return false;
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            size_t length = 0;
+            uint32_t codePoint = 0, minimum = 0;
+
+            if ((lead & 0xe0) == 0xc0)      { length = 2; codePoint = lead & 0x1fu; minimum = 0x80; }
+            else if ((lead & 0xf0) == 0xe0) { length = 3; codePoint = lead & 0x0fu; minimum = 0x800; }
+            else if ((lead & 0xf8) == 0xf0) { length = 4; codePoint = lead & 0x07u; minimum = 0x10000; }
+            else return false;
+
+            if (numBytes - i < length)
+                return false;
+
+            for (size_t k = 1; k < length; ++k)
+            {
+                if ((text[i + k] & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (text[i + k] & 0x3fu);
+            }
+
+            if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)
+                || codePoint == 0xfffe || codePoint == 0xffff)
+                return false;
+
+            i += length;
+        }
+
+        return true;
+    }
+
     // Well-formed XML names each attribute once; the framework's parser keeps both copies,
     // and a value tree built from them would save differently from what it restored.
     bool hasUniqueAttributes (const juce::XmlElement& element)
@@ -32,7 +79,11 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
     if (text == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
         return nullptr;
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+    // The frame ends its text with a zero byte; files may too.
+    while (numBytes > 0 && text[numBytes - 1] == 0)
+        --numBytes;
+
+    if (! isXmlText (reinterpret_cast<const unsigned char*> (text), numBytes))
         return nullptr;
 
     const auto document = juce::String::fromUTF8 (text, (int) numBytes);

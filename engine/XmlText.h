@@ -4,9 +4,9 @@
 
 #include <memory>
 
-// Parses stored XML text (a state or a preset file). Text that is not valid UTF-8, that
-// stops before its last tag is closed, or that repeats an attribute is not XML here: the
-// framework's parser can loop forever on the first and accepts the other two.
+// Parses stored XML text (a state or a preset file). Text that is not valid UTF-8, holds
+// characters XML forbids, stops before its last tag is closed or repeats an attribute is not
+// XML here: the framework's parser can loop forever on the first two and accepts the others.
 std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBytes);
 
 // The framework's binary frame ("VC2!", length, text) read with parseStoredXml.

@@ -196,7 +196,8 @@ TEST (State, MissingExtraAndBadFieldsAreSkippedOneByOne)
         R"(<PARAM id="dly.time" value="1e999"/>)"
         R"(<PARAM id="rev.size" value=" 0.25 "/>)"
         R"(<PARAM id="no.such" value="1"/>)"
-        R"(<UNKNOWN id="sat.color" value="0.9"><DEEPER/></UNKNOWN>)");
+        R"(<UNKNOWN id="sat.color" value="0.9"><DEEPER/></UNKNOWN>)"
+        R"(<PARAM id="flt.reso" value="0.2"/><PARAM id="flt.reso" value="0.6"/>)");
     const auto data = statedata::frame (xml);
     p.setStateInformation (data.getData(), (int) data.getSize());
 
@@ -208,6 +209,8 @@ TEST (State, MissingExtraAndBadFieldsAreSkippedOneByOne)
     EXPECT_FLOAT_EQ (valueOf (p, "dyn.threshold"), -60.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "dly.time"), 375.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "rev.size"), 0.25f);
+    EXPECT_FLOAT_EQ (valueOf (p, "sat.color"), 0.0f);   // only "PARAM" children carry values
+    EXPECT_FLOAT_EQ (valueOf (p, "flt.reso"), 0.6f);    // the last of two, as the tree would take
 
     for (auto* parameter : p.getParameters())
         EXPECT_TRUE (std::isfinite (parameter->getValue()));
