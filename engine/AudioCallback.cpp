@@ -143,6 +143,14 @@ void QuorvAudioProcessor::processModule (int module, juce::AudioBuffer<float>& b
     // input is delayed by the same amount, so the wet path always matches the reported latency.
     const auto holdsLatency = module == dynamicsModule && context.latency > 0;
 
+    // The delay holds audio from the last time it was fed; starting again from that would
+    // replay it.
+    if (holdsLatency && ! soloDelayFed)
+        soloLatencyDelay.reset();
+
+    if (module == dynamicsModule)
+        soloDelayFed = holdsLatency;
+
     const auto copyInput = [&]
     {
         for (int ch = 0; ch < numChannels; ++ch)

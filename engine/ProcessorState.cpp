@@ -10,8 +10,9 @@
 namespace
 {
     // Keeps one "PARAM" child per ID (the last, whose value the parameter tree would take),
-    // with a finite number as its value, and the first "MACROS" child. Children of any other
-    // type are dropped: the parameter tree would bind any child carrying an "id" to a parameter.
+    // with a finite number as its value, and the first "MACROS" child without an "id" or
+    // "value". Children of any other type are dropped: the parameter tree binds any child
+    // carrying an "id" to a parameter.
     void keepUsableChildren (juce::ValueTree& state)
     {
         std::set<juce::String> seenIds;
@@ -30,6 +31,9 @@ namespace
             else if (child.hasType (StateKeys::macros))
             {
                 keep = true;
+                auto macros = child;
+                macros.removeProperty (StateKeys::id, nullptr);
+                macros.removeProperty (StateKeys::value, nullptr);
             }
 
             if (! keep)
@@ -48,6 +52,15 @@ namespace
         }
     }
 
+    juce::ValueTree findParamChild (const juce::ValueTree& state, const juce::String& id)
+    {
+        for (const auto& child : state)
+            if (child.hasType (StateKeys::paramType) && child[StateKeys::id].toString() == id)
+                return child;
+
+        return {};
+    }
+
     // Values outside a parameter's range land on its nearest end. The parameter tree would
     // give a parameter without a child its default; a missing or discarded value keeps the
     // current one instead.
@@ -61,9 +74,9 @@ namespace
                 continue;
 
             const auto id = ranged->getParameterID();
-            auto child = state.getChildWithProperty (StateKeys::id, id);
+            auto child = findParamChild (state, id);
 
-            if (child.hasType (StateKeys::paramType))
+            if (child.isValid())
             {
                 const auto& range = ranged->getNormalisableRange();
                 const auto value = finiteFloatFrom (child[StateKeys::value]).value_or (range.start);

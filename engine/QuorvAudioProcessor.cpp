@@ -16,7 +16,8 @@ QuorvAudioProcessor::QuorvAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, StateKeys::stateType, createParameterLayout()),
-      pointers (parameters)
+      pointers (parameters),
+      bypassParameter (parameters.getParameter ("main.bypass"))
 {
     applyStartupSettings();
     createDefaultMacros();
@@ -42,9 +43,9 @@ void QuorvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     utility.prepare (sampleRate);
     saturation.prepare (sampleRate);
     eq.prepare (sampleRate);
-    filter.prepare (sampleRate, block, channels);
+    filter.prepare (sampleRate, maximumExpectedSamplesPerBlock, channels);
     dynamics.prepare (sampleRate);
-    delay.prepare (sampleRate, block, channels);
+    delay.prepare (sampleRate, maximumExpectedSamplesPerBlock, channels);
     reverb.prepare (sampleRate, block);
 
     dryPath.prepare (sampleRate, block, channels);
@@ -60,6 +61,7 @@ void QuorvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     crossfadeBuffer.setSize (channels, block, false, true, true);
     crossfadeBuffer.clear();
     soloLatencyDelay.prepare (lookaheadLatencySamples (sampleRate), channels);
+    soloDelayFed = false;
     preparedBlockSize = block;
 
     // A prepare ends any solo fade.
@@ -101,7 +103,7 @@ double QuorvAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorParameter* QuorvAudioProcessor::getBypassParameter() const
 {
-    return parameters.getParameter ("main.bypass");
+    return bypassParameter;
 }
 
 juce::AudioProcessorEditor* QuorvAudioProcessor::createEditor()
@@ -125,14 +127,15 @@ ModuleOrder QuorvAudioProcessor::getModuleOrder() const
     return decodeRouteWord (moduleRoute.load (std::memory_order_relaxed));
 }
 
-int QuorvAudioProcessor::computeLatencySamples() const
+int QuorvAudioProcessor::computeLatencySamples()
 {
     float values[kNumMacros];
 
     for (int i = 0; i < kNumMacros; ++i)
         values[i] = getMacroValue (i);
 
-    const ParameterReader read { macroSlots.latest(), values };
+    // Prepare never runs alongside a block, so it may take the audio side's table.
+    const ParameterReader read { macroSlots.acquireForAudio(), values };
     return latencyForSettings (read.flag (pointers.dynamics.on), read.integer (pointers.dynamics.stage));
 }
 

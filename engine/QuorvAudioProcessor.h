@@ -73,7 +73,8 @@ public:
     ModuleOrder getModuleOrder() const;
 
     // Samples of look-ahead while the dynamics module runs its limiter, else 0.
-    int computeLatencySamples() const;
+    // Called by prepare, which never runs alongside a block.
+    int computeLatencySamples();
 
     // Message-thread lookups by parameter ID; an unknown ID gives a neutral result.
     std::atomic<float>* getRawParameterPointer (const juce::String& id) const;
@@ -162,6 +163,7 @@ private:
     int latencyForSettings (bool dynamicsOn, int stage) const;
 
     const ParameterPointers pointers;
+    juce::AudioProcessorParameter* const bypassParameter;
 
     bool hostBypassed = false;
     double hostBpm = 0.0;
@@ -171,6 +173,7 @@ private:
 
     // Holds the chain as late as the limiter's look-ahead while dynamics is faded out by solo.
     SampleDelay soloLatencyDelay;
+    bool soloDelayFed = false;
 
     MacroSlotTable macroSlots;
     float macroValues[kNumMacros] {};

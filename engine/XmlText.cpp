@@ -52,6 +52,32 @@ namespace
         return true;
     }
 
+    // Real states nest three levels deep; the framework's parser, the value tree and the
+    // element destructor all recurse, so a deeply nested document would exhaust the stack.
+    constexpr int kMaxNesting = 32;
+
+    // Counts element nesting from the tags alone; text that confuses the count is refused,
+    // which only errs towards refusing malformed documents.
+    bool isShallow (const char* text, size_t numBytes)
+    {
+        int depth = 0;
+
+        for (size_t i = 0; i + 1 < numBytes; ++i)
+        {
+            if (text[i] == '<' && text[i + 1] != '/' && text[i + 1] != '?' && text[i + 1] != '!')
+            {
+                if (++depth > kMaxNesting)
+                    return false;
+            }
+            else if ((text[i] == '<' && text[i + 1] == '/') || (text[i] == '/' && text[i + 1] == '>'))
+            {
+                --depth;
+            }
+        }
+
+        return true;
+    }
+
     // Well-formed XML names each attribute once; the framework's parser keeps both copies,
     // and a value tree built from them would save differently from what it restored.
     bool hasUniqueAttributes (const juce::XmlElement& element)
@@ -84,6 +110,9 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
         --numBytes;
 
     if (! isXmlText (reinterpret_cast<const unsigned char*> (text), numBytes))
+        return nullptr;
+
+    if (! isShallow (text, numBytes))
         return nullptr;
 
     const auto document = juce::String::fromUTF8 (text, (int) numBytes);

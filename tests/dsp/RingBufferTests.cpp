@@ -45,13 +45,11 @@ TEST (RingBuffer, FractionalReadsInterpolateBackFromTheNewestSample)
     EXPECT_EQ (ring.readFractional (3.5f), 0.0f);
 }
 
-TEST (RingBuffer, TheWritePositionWrapsWithoutABreak)
+TEST (RingBuffer, ReadsBackAcrossTheEndOfTheStorage)
 {
     RingBuffer ring;
     ring.resize (16);
 
-    // 2^32 pushes would take too long; the counter wraps like any unsigned value, and the
-    // mask keeps every index in range on both sides of the wrap.
     for (uint32_t i = 0; i < 40; ++i)
         ring.push ((float) i);
 

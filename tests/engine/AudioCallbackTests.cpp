@@ -406,12 +406,19 @@ TEST_F (CallbackTest, BadHostCallsNeverCrash)
         EXPECT_EQ (buffer.getSample (1, 100), 0.5f);
     }
 
+    // A rate of 0 counts as 48 kHz; empty blocks change nothing, later blocks still line up.
+    h.set ("dyn.on", 1.0f);
     h.processor.prepareToPlay (0.0, 0);
+    EXPECT_EQ (h.processor.getLatencySamples(), kLimiterLatency48k);
     juce::AudioBuffer<float> empty (2, 0);
     h.processor.processBlock (empty, midi);
 
-    auto mono = signals::makeBuffer (testSignal (700), 1);
+    h.set ("main.mix", 0.0f);
+    const auto signal = testSignal (700);
+    auto mono = signals::makeBuffer (signal, 1);
     h.processor.processBlock (mono, midi);
+    EXPECT_EQ (signals::firstDifference (signals::channel (mono, 0), delayedBy (signal, kLimiterLatency48k)), -1);
+    h.set ("main.mix", 1.0f);
 
     juce::AudioBuffer<float> noChannels (0, 128);
     h.processor.processBlock (noChannels, midi);
@@ -461,4 +468,94 @@ TEST (SettingsReaders, ScaleUnitsAndFillParametersABandDoesNotHave)
     EXPECT_FLOAT_EQ (delay.width, 1.0f);
     EXPECT_TRUE (delay.sync);
     EXPECT_EQ (delay.division, 10);
+}
+
+TEST_F (CallbackTest, HostBypassPlaysTheDryInputLikeTheBypassParameter)
+{
+    h.set ("dyn.on", 1.0f);
+    h.set ("eq.on", 1.0f);
+    h.set ("eq.trim", -6.0f);
+    const auto input = testSignal (4096);
+
+    std::vector<float> out;
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < 4096; start += 512)
+    {
+        auto block = signals::makeBuffer ({ input.begin() + start, input.begin() + start + 512 }, 2);
+        h.processor.processBlockBypassed (block, midi);
+        signals::append (out, block, 0);
+    }
+
+    // The first block after prepare starts at the target without a ramp.
+    EXPECT_EQ (signals::firstDifference (out, delayedBy (input, kLimiterLatency48k)), -1);
+
+    // Once the host lets go, the wet signal ramps back in.
+    EXPECT_NEAR (h.run (std::vector<float> (2048, 1.0f))[0].back(), juce::Decibels::decibelsToGain (-6.0f), 1.0e-6f);
+}
+
+TEST_F (CallbackTest, TheLastTempoStaysWhenThePlayHeadGivesNone)
+{
+    struct NoTempo : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return PositionInfo {}; }
+    };
+
+    FixedTempo tempo (120.0);
+    NoTempo noTempo;
+
+    h.set ("rev.on", 1.0f);
+    h.set ("rev.mix", 0.5f);
+    h.set ("rev.pdSync", 1.0f);
+    h.set ("rev.pdDiv", 13.0f);     // a quarter: 500 ms at 120 BPM
+    h.set ("rev.preDelay", 40.0f);
+    const auto tailFor = [] (float preDelayMs) { return reverbDecaySeconds ({}) + (preDelayMs + 2.0f) * 0.001 + 0.25; };
+
+    // No tempo seen yet: the free pre-delay.
+    h.run (std::vector<float> (512, 0.0f));
+    EXPECT_NEAR (h.processor.getTailLengthSeconds(), tailFor (40.0f), 1.0e-5);
+
+    h.processor.setPlayHead (&tempo);
+    h.run (std::vector<float> (512, 0.0f));
+    EXPECT_NEAR (h.processor.getTailLengthSeconds(), tailFor (500.0f), 1.0e-5);
+
+    h.processor.setPlayHead (&noTempo);
+    h.run (std::vector<float> (512, 0.0f));
+    EXPECT_NEAR (h.processor.getTailLengthSeconds(), tailFor (500.0f), 1.0e-5);
+
+    h.processor.setPlayHead (nullptr);
+}
+
+TEST_F (CallbackTest, AnOffModuleStepsItsSoloGainPerBlockWithoutProcessing)
+{
+    h.set ("sat.trim", -12.0f);
+    h.set ("flt.on", 1.0f);
+    const auto trimGain = juce::Decibels::decibelsToGain (-12.0f);
+
+    // Saturation is off while the solo fade runs for 512 samples...
+    h.processor.soloModule = filterModule;
+    EXPECT_EQ (h.run (std::vector<float> (512, 1.0f))[0].back(), 1.0f);
+
+    // ...so when it comes on it is already 512 steps into its fade.
+    h.set ("sat.on", 1.0f);
+    const auto out = h.run (std::vector<float> (512, 1.0f))[0];
+    const auto g = 1.0f - 512.0f / 576.0f;
+    EXPECT_NEAR (out[0], 1.0f + (trimGain - 1.0f) * g, 1.0e-4f);
+    EXPECT_EQ (out[100], 1.0f);
+}
+
+TEST_F (CallbackTest, TheSoloDelayNeverReplaysOldAudio)
+{
+    h.set ("dyn.on", 1.0f);
+    h.set ("flt.on", 1.0f);
+    h.processor.soloModule = filterModule;
+
+    h.run (testSignal (4096));
+
+    // The look-ahead goes away and comes back while dynamics stays faded out.
+    h.set ("dyn.stage", 1.0f);
+    h.run (std::vector<float> (512, 0.0f));
+    h.set ("dyn.stage", 0.0f);
+
+    EXPECT_EQ (signals::peak (h.run (std::vector<float> (1024, 0.0f))[0]), 0.0);
 }

@@ -128,6 +128,10 @@ TEST (State, BadDataLeavesTheCurrentStateAsItWas)
     auto invalidText = statedata::parse (good).toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     bad.push_back (statedata::frame (invalidText));
     static_cast<char*> (bad.back().getData())[40] = (char) 0x8a;           // not UTF-8 (the parser would hang)
+    juce::String deep ("<QUORV>");
+    for (int i = 0; i < 100000; ++i)
+        deep << "<A>";
+    bad.push_back (statedata::frame (deep + "</QUORV>"));                 // nested past any stack
     auto truncated = good;
     truncated.setSize (good.getSize() / 2);                                 // cut in half
     bad.push_back (truncated);
@@ -290,4 +294,28 @@ TEST (State, MacrosComeBackAndAStateWithoutThemGetsTheDefaults)
     EXPECT_EQ (p.getNumMacroMappings (0), 0);
     EXPECT_EQ (p.getMacroMapping (2, 0).first, "sat.drive");
     EXPECT_EQ (p.getMacroSlots()[0].target, p.getRawParameterPointer ("sat.drive"));
+}
+
+TEST (State, NoChildCanCarryANonFiniteValueIntoAParameter)
+{
+    // The parameter tree binds any child with an "id"; the "MACROS" child is kept, so its
+    // own "id" and "value" must not reach a parameter.
+    ProcessorHarness h;
+    auto& p = h.processor;
+    h.switchEverythingOff();
+    const auto data = statedata::frame (juce::String (R"(<QUORV stateSchema="2" dlyDivV="2">)"
+                                                      R"(<PARAM id="main.outGain" value="0"/>)"
+                                                      R"(<MACROS id="main.outGain" value="nan" name0="ENERGY">)"
+                                                      R"(<MAP macro="0" param="main.outGain" amount="-1.2"/></MACROS>)"
+                                                      R"(<OTHER id="main.inGain" value="inf"/></QUORV>)"));
+    p.setStateInformation (data.getData(), (int) data.getSize());
+
+    for (auto* parameter : p.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+
+    EXPECT_EQ (p.getParameterValue ("main.outGain"), 0.0f);
+    EXPECT_EQ (p.getParameterValue ("main.inGain"), 0.0f);
+    EXPECT_EQ (p.getMacroName (0), "ENERGY");
+    EXPECT_EQ (h.run (std::vector<float> (512, 0.1f))[0].back(), 0.1f);
+    EXPECT_FALSE (p.getMacrosTree (false).hasProperty ("value"));
 }
