@@ -23,6 +23,7 @@ set (QUORVEL_SOURCES
     dsp/SaturationModule.cpp
     dsp/EqModule.cpp
     dsp/FilterModule.cpp
+    dsp/FilterCharacters.cpp
     dsp/DynamicsModule.cpp
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
