@@ -25,6 +25,8 @@ set (QUORVEL_SOURCES
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
     dsp/DynamicsModule.cpp
+    dsp/LookaheadLimiter.cpp
+    dsp/MultibandCompressor.cpp
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
 )

@@ -319,6 +319,16 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
         ladder->setDrive (driveAmount);
     }
 
+    // The framework ladder indexes its saturation table with the input: keep NaN out of it.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = ladderBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
     juce::dsp::AudioBlock<float> block (ladderBuffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
     const juce::dsp::ProcessContextReplacing<float> context (block);
     ladderLow.process (context);

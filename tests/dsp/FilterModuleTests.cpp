@@ -442,6 +442,7 @@ TEST (FilterModule, NonFiniteInputDoesNotStayInTheState)
             const auto out = run (filter, settings, clean);
             const auto finite = std::all_of (out.begin() + 4 * kBlock, out.end(), [] (float x) { return std::isfinite (x); });
             EXPECT_TRUE (finite) << modeNames[mode] << " after " << bad;
+            EXPECT_GT (signals::rms (out, 4 * kBlock), 0.05 * signals::rms (clean)) << modeNames[mode] << " after " << bad;
         }
     }
 }
