@@ -24,6 +24,7 @@ set (QUORVEL_SOURCES
     dsp/EqModule.cpp
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
+    dsp/FilterDisplaySnapshot.cpp
     dsp/DynamicsModule.cpp
     dsp/LookaheadLimiter.cpp
     dsp/MultibandCompressor.cpp
