@@ -38,7 +38,7 @@ namespace
         });
     }
 
-    // A compressor working 12 dB into its threshold on noise, then the output stage.
+    // The compressor working on noise about 7 dB over its threshold, then the output stage.
     void dynamicsMode (benchmark::State& state)
     {
         DynamicsModule dynamics;

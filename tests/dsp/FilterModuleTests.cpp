@@ -411,7 +411,8 @@ TEST (FilterModule, EveryModeStaysFiniteAndBoundedAtEveryRateAndExtreme)
 
                 const auto finite = std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); });
                 EXPECT_TRUE (finite) << modeNames[mode] << " at " << rate << " knob " << knob;
-                EXPECT_LT (signals::peak (out), 30.0) << modeNames[mode] << " at " << rate << " knob " << knob;
+                // Within 30 dB of the input's peak of 0.5, whatever the resonance.
+                EXPECT_LT (signals::peak (out), 16.0) << modeNames[mode] << " at " << rate << " knob " << knob;
             }
         }
     }
