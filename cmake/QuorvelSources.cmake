@@ -32,7 +32,11 @@ set (QUORVEL_SOURCES
     dsp/SaturationModule.cpp
     dsp/EqModule.cpp
     dsp/FilterModule.cpp
+    dsp/FilterCharacters.cpp
+    dsp/FilterDisplaySnapshot.cpp
     dsp/DynamicsModule.cpp
+    dsp/LookaheadLimiter.cpp
+    dsp/MultibandCompressor.cpp
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
 )

@@ -1,8 +1,12 @@
 #pragma once
 
-#include "dsp/SampleDelay.h"
+#include "dsp/LookaheadLimiter.h"
+#include "dsp/MultibandCompressor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <vector>
 
 // Per-block settings of the PRESS module.
 struct DynamicsSettings
@@ -30,9 +34,54 @@ struct DynamicsSettings
     bool autoRelease = true;
 };
 
+enum DynamicsMode : int
+{
+    drumDynamics,
+    glueDynamics,
+    vocalDynamics,
+    multiDynamics
+};
+
+// The fixed character of one mode, chosen per block.
+struct CompressorVoicing
+{
+    float detectorMs;
+    float kneeDb;
+    float ratio;
+    float attackMs;
+    bool dualRelease;
+    float fastReleaseMs;
+    float slowReleaseMs;
+};
+
+CompressorVoicing compressorVoicing (const DynamicsSettings& settings) noexcept;
+
+// Gain reduction in dB (>= 0) of a level against a threshold, with a quadratic knee.
+float compressorGain (float levelDb, float thresholdDb, float kneeDb, float ratio) noexcept;
+
+// Passes |x| up to (1 - softness) x ceiling, then bends toward the ceiling with tanh;
+// softness 0 is a hard clip.
+float softClipSample (float x, float ceilingGain, float softness) noexcept;
+
+// One-pole coefficient exp(-1 / (T fs)) for a time T in ms (at least 0.01 ms).
+float timeCoefficient (float milliseconds, double sampleRate) noexcept;
+
 // The limiter's look-ahead delay in samples, which the engine reports as latency:
 // max(2, round(0.002 fs)) - 1, 95 at 48 kHz.
 int lookaheadLatencySamples (double sampleRate);
+
+// The band gain of largest magnitude; ties keep the lower band.
+float dominantBandGain (const float bandGainDb[3]) noexcept;
+
+// What the dynamics panel shows of the last processed block.
+struct DynamicsMeterReadings
+{
+    float maxReductionDb = 0.0f;
+    float outputPeak = 0.0f;            // linear
+    bool stageActive = false;
+    float bandGainDb[3] {};             // written only by Multi blocks
+    float dominantBandGainDb = 0.0f;
+};
 
 class DynamicsModule
 {
@@ -42,10 +91,58 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer, const DynamicsSettings& settings);
 
+    // Safe from the message thread; readings of two consecutive blocks may mix.
+    DynamicsMeterReadings getMeterReadings() const noexcept;
+
     // Cleared in every processed block; the engine resets an idle module once and sets it.
-    bool idleResetDone = false;
+    bool idleResetDone = true;
 
 private:
+    struct DetectorState
+    {
+        float envelope = 0.0f;      // dB of gain reduction
+        float fastHalf = 0.0f, slowHalf = 0.0f;
+        float meanSquare = 0.0f;
+    };
+
+    struct Coefficients
+    {
+        float attack, release, fastRelease, slowRelease, detector, limiterRelease;
+    };
+
+    struct DryDelay
+    {
+        std::vector<float> line;
+        int writeIndex = 0;
+
+        float process (float x, int delay) noexcept;
+    };
+
+    void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
+    float detectLevel (float x1, float x2, bool stereo, const DynamicsSettings& settings,
+                       const CompressorVoicing& voicing, const Coefficients& c) noexcept;
+    void publish (const DynamicsMeterReadings& readings, bool multi) noexcept;
+
     double sampleRate = 48000.0;
-    SampleDelay lookahead;
+    DetectorState detector;
+    int currentStage = 0;
+    int currentMode = 1;
+    LookaheadLimiter limiter;
+    MultibandCompressor multiband;
+    DryDelay dryDelays[2];
+
+    juce::SmoothedValue<float> makeupGain { 1.0f }, stageInputGain { 1.0f }, mix { 1.0f }, depth { 0.0f };
+
+    struct PublishedReadings
+    {
+        std::atomic<float> maxReductionDb { 0.0f }, outputPeak { 0.0f };
+        std::atomic<bool> stageActive { false };
+        std::atomic<float> bandGainDb[3] {};
+        std::atomic<float> dominantBandGainDb { 0.0f };
+    };
+
+    PublishedReadings meters;
+
+    // The Multi splits glide a quarter of the way to their settings per block.
+    float lowSplitGlideHz = 120.0f, highSplitGlideHz = 2500.0f;
 };

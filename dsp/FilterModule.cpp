@@ -1,15 +1,579 @@
 #include "dsp/FilterModule.h"
 
-void FilterModule::prepare (double newSampleRate, int, int)
+#include <cmath>
+
+namespace
+{
+    constexpr float kDeadZone = 0.02f;
+    constexpr float kRestQ = 0.707f;
+    constexpr float kDjBandResonance = 1.5f;
+    constexpr float kCentreLowCutoff = 20000.0f;    // Hz, the low-pass at rest
+    constexpr float kCentreHighCutoff = 12.0f;      // Hz, the high-pass at rest
+    constexpr float kCombCentreFrequency = 800.0f;  // Hz at the centre, 16x either way
+    constexpr float kLadderMaxResonance = 0.94f;
+
+    float finiteOr (float value, float fallback) noexcept
+    {
+        return std::isfinite (value) ? value : fallback;
+    }
+
+    void setRamp (juce::SmoothedValue<float>& ramp, double sampleRate, double seconds, float value)
+    {
+        ramp.reset (sampleRate, seconds);
+        ramp.setCurrentAndTargetValue (value);
+    }
+}
+
+float FilterModule::shapeResonance (const FilterCharacter& character, float reso, float amount) noexcept
+{
+    const auto opening = std::min (10.0f * amount, 1.0f)
+                         * juce::jlimit (0.0f, 1.0f, juce::jlimit (0.0f, 1.0f, reso) + character.qBoost * amount * amount);
+    return kRestQ + (character.qMax - kRestQ) * std::pow (opening, character.qExponent);
+}
+
+float FilterModule::onePoleCoefficient (double rate, float frequency) noexcept
+{
+    const auto f = juce::jlimit (5.0, 0.45 * rate, (double) frequency);
+    const auto g = std::tan (juce::MathConstants<double>::pi * f / rate);
+    return (float) (g / (1.0 + g));
+}
+
+void FilterModule::resetOnePoles (Ms20Channel& channel) noexcept
+{
+    std::fill (std::begin (channel.lowState), std::end (channel.lowState), 0.0f);
+    std::fill (std::begin (channel.highState), std::end (channel.highState), 0.0f);
+}
+
+void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numChannels)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    numPreparedChannels = juce::jlimit (1, kMaxChannels, numChannels);
+    maxBlockSize = std::max (1, newMaxBlockSize);
+
+    const juce::dsp::ProcessSpec layout { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numPreparedChannels };
+    using Type = juce::dsp::StateVariableTPTFilterType;
+
+    for (auto* f : { &cleanLow1, &cleanLow2, &djLow, &svfLow, &semLow })
+        f->prepare (layout, Type::lowpass);
+
+    for (auto* f : { &cleanHigh1, &cleanHigh2, &djHigh, &svfHigh, &semHigh })
+        f->prepare (layout, Type::highpass);
+
+    djBand.prepare (layout, Type::bandpass);
+
+    ladderLow.prepare (layout);
+    ladderHigh.prepare (layout);
+    ladderLow.setMode (juce::dsp::LadderFilterMode::LPF24);
+    ladderHigh.setMode (juce::dsp::LadderFilterMode::HPF24);
+
+    for (auto& channel : ms20)
+    {
+        channel.sampleRate = sampleRate;
+        resetOnePoles (channel);
+    }
+
+    for (auto& channel : delayChannels)
+        channel.prepare (sampleRate);
+
+    for (auto* scratch : { &dryBuffer, &ladderBuffer })
+    {
+        if (scratch->getNumChannels() != numPreparedChannels || scratch->getNumSamples() != maxBlockSize)
+            scratch->setSize (numPreparedChannels, maxBlockSize);
+    }
+
+    // Above 0.45 fs the state-variable and one-pole designs break down.
+    const auto restLowCutoff = std::min (kCentreLowCutoff, cutoffLimit());
+
+    setRamp (lowCutoff, sampleRate, 0.02, restLowCutoff);
+    setRamp (highCutoff, sampleRate, 0.02, kCentreHighCutoff);
+    setRamp (lowQ, sampleRate, 0.05, kRestQ);
+    setRamp (highQ, sampleRate, 0.05, kRestQ);
+    setRamp (cleanGain, sampleRate, 0.02, 1.0f);
+    setRamp (drive, sampleRate, 0.03, 0.0f);
+    setRamp (djBandAmount, sampleRate, 0.03, 0.0f);
+    setRamp (lowEngage, sampleRate, 0.02, 0.0f);
+    setRamp (highEngage, sampleRate, 0.02, 0.0f);
+    setRamp (ms20Feedback, sampleRate, 0.03, 0.586f);
+    setRamp (ms20Saturation, sampleRate, 0.03, 0.02f);
+    setRamp (combFrequency, sampleRate, 0.02, kCombCentreFrequency);
+    setRamp (combWet, sampleRate, 0.02, 0.0f);
+    setRamp (combFeedback, sampleRate, 0.05, 0.0f);
+    setRamp (combQ, sampleRate, 0.05, 1.2f);
+    setRamp (engage, sampleRate, 0.02, 0.0f);
+
+    for (int m = 0; m < kNumFilterModes; ++m)
+    {
+        setRamp (modeWeight[m], sampleRate, 0.02, m == cleanFilter ? 1.0f : 0.0f);
+        modeActive[m] = m == cleanFilter;
+    }
+
+    ms20TunedLow = ms20TunedHigh = -1.0f;
+    combTunedFrequency = combTunedQ = -1.0f;
+    djTunedDrive = -1.0f;
+
     reset();
 }
 
 void FilterModule::reset()
 {
+    for (auto* f : { &cleanLow1, &cleanLow2, &cleanHigh1, &cleanHigh2, &djLow, &djHigh, &djBand,
+                     &svfLow, &svfHigh, &semLow, &semHigh })
+        f->reset();
+
+    ladderLow.reset();
+    ladderHigh.reset();
+
+    for (auto& channel : ms20)
+        resetOnePoles (channel);
+
+    for (auto& channel : delayChannels)
+        channel.clear();
+
+    dryBuffer.clear();
+    ladderBuffer.clear();
+    ladderCompensationSet = false;
+    engageSet = false;
 }
 
-void FilterModule::process (juce::AudioBuffer<float>&, const FilterSettings&)
+void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettings& settings)
 {
+    const auto n = buffer.getNumSamples();
+    const auto channels = std::min (numPreparedChannels, buffer.getNumChannels());
+
+    if (n < 1 || channels < 1 || n > maxBlockSize)
+        return;
+
+    const auto targets = setTargets (settings);
+    activateCharacters();
+
+    for (int ch = 0; ch < channels; ++ch)
+        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
+
+    if (modeActive[ladderFilter])
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            ladderBuffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
+
+        processLadder (channels, n, lowCutoff.getTargetValue(), highCutoff.getTargetValue(), settings);
+    }
+
+    // With every ramp at rest the values, and so the coefficients, hold for the whole block.
+    const auto steady = ! anyRampSmoothing();
+    auto v = currentRampValues();
+
+    if (steady)
+        tuneActiveCharacters (v);
+
+    auto* const* out = buffer.getArrayOfWritePointers();
+    const auto* const* dry = dryBuffer.getArrayOfReadPointers();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (! steady)
+        {
+            v = nextRampValues();
+            tuneActiveCharacters (v);
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            out[ch][i] = processFrame (ch, dry[ch][i], i, v);
+    }
+
+    publishSnapshot (targets, v);
+
+    // Non-finite input would otherwise stay in the filter states for good.
+    for (int ch = 0; ch < channels; ++ch)
+        if (! std::isfinite (buffer.getSample (ch, n - 1)))
+            reset();
+}
+
+FilterModule::Targets FilterModule::setTargets (const FilterSettings& settings)
+{
+    const auto m = juce::jlimit (0, kNumFilterModes - 1, settings.mode);
+    const auto& character = filterCharacter (m);
+    const auto knob = juce::jlimit (-1.0f, 1.0f, finiteOr (settings.knob, 0.0f));
+    const auto reso = juce::jlimit (0.0f, 1.0f, finiteOr (settings.reso, 0.0f));
+    const auto driveAmount = juce::jlimit (0.0f, 1.0f, finiteOr (settings.drive, 0.0f));
+
+    const auto inDeadZone = std::abs (knob) < kDeadZone;
+    const auto lowAmount = inDeadZone ? 0.0f : juce::jlimit (0.0f, 1.0f, -knob);
+    const auto highAmount = inDeadZone ? 0.0f : juce::jlimit (0.0f, 1.0f, knob);
+    const auto a = std::max (lowAmount, highAmount);
+    const auto e = std::min (10.0f * a, 1.0f);
+
+    // Resonance pulls the ladder's peak up; lowering the cutoff keeps it in place.
+    const auto scale = m == ladderFilter ? 1.0f - 0.16f * reso : 1.0f;
+    const auto limit = cutoffLimit();
+
+    const Targets t { m, lowAmount, highAmount, shapeResonance (character, reso, lowAmount),
+                      shapeResonance (character, reso, highAmount) };
+
+    lowCutoff.setTargetValue (std::min (limit, scale * kCentreLowCutoff * std::pow (character.fMin / kCentreLowCutoff, lowAmount)));
+    highCutoff.setTargetValue (std::min (limit, scale * kCentreHighCutoff * std::pow (character.fMax / kCentreHighCutoff, highAmount)));
+    lowQ.setTargetValue (t.lowQ);
+    highQ.setTargetValue (t.highQ);
+    djBandOnLowSide = lowAmount > 0.0f;
+
+    // The last 4 % of travel at either end fades Clean to silence.
+    cleanGain.setTargetValue (m == cleanFilter ? juce::jlimit (0.0f, 1.0f, (1.0f - a) / 0.04000002f) : 1.0f);
+    drive.setTargetValue (driveAmount);
+    djBandAmount.setTargetValue (m == djFilter ? e : 0.0f);
+    lowEngage.setTargetValue (std::min (10.0f * lowAmount, 1.0f));
+    highEngage.setTargetValue (std::min (10.0f * highAmount, 1.0f));
+
+    if (engageSet)
+        engage.setTargetValue (e);
+    else
+        engage.setCurrentAndTargetValue (e);
+
+    engageSet = true;
+
+    const auto q = e * reso;
+    ms20Feedback.setTargetValue (0.586f + 1.354f * std::sqrt (q));
+    ms20Saturation.setTargetValue (1.2f * q * q * q + 6.0f * driveAmount * e + 0.02f);
+
+    combFrequency.setTargetValue (kCombCentreFrequency * std::pow (16.0f, knob));
+    combWet.setTargetValue (m == combFilter ? e : 0.0f);
+    combFeedback.setTargetValue (0.85f * reso);
+    combQ.setTargetValue (1.2f + 6.8f * reso);
+
+    for (int i = 0; i < kNumFilterModes; ++i)
+        modeWeight[i].setTargetValue (i == m ? 1.0f : 0.0f);
+
+    return t;
+}
+
+void FilterModule::activateCharacters()
+{
+    numActiveModes = 0;
+
+    for (int m = 0; m < kNumFilterModes; ++m)
+    {
+        const auto active = modeWeight[m].getCurrentValue() > 0.0f || modeWeight[m].getTargetValue() > 0.0f;
+
+        if (active && ! modeActive[m])
+            resetCharacter (m);
+
+        modeActive[m] = active;
+
+        if (active)
+            activeModes[numActiveModes++] = m;
+    }
+}
+
+void FilterModule::resetCharacter (int mode)
+{
+    switch (mode)
+    {
+        case cleanFilter:
+            for (auto* f : { &cleanLow1, &cleanLow2, &cleanHigh1, &cleanHigh2 })
+                f->reset();
+            break;
+        case djFilter:
+            for (auto* f : { &djLow, &djHigh, &djBand })
+                f->reset();
+            break;
+        case ladderFilter:
+            ladderLow.reset();
+            ladderHigh.reset();
+            break;
+        case svfFilter:
+            svfLow.reset();
+            svfHigh.reset();
+            break;
+        case ms20Filter:
+            for (auto& channel : ms20)
+                resetOnePoles (channel);
+            break;
+        case semFilter:
+            semLow.reset();
+            semHigh.reset();
+            break;
+        case combFilter:
+            for (auto& channel : delayChannels)
+                channel.clear();
+            break;
+        default:
+            break;
+    }
+}
+
+void FilterModule::processLadder (int numChannels, int numSamples, float lowCutoffHz, float highCutoffHz,
+                                  const FilterSettings& settings)
+{
+    const auto resonance = juce::jlimit (0.0f, kLadderMaxResonance, kLadderMaxResonance * finiteOr (settings.reso, 0.0f));
+    const auto driveAmount = 1.0f + 5.0f * juce::jlimit (0.0f, 1.0f, finiteOr (settings.drive, 0.0f));
+    const auto maxCutoff = std::min (20000.0f, cutoffLimit());
+
+    ladderLow.setCutoffFrequencyHz (juce::jlimit (20.0f, maxCutoff, lowCutoffHz));
+    ladderHigh.setCutoffFrequencyHz (juce::jlimit (20.0f, maxCutoff, highCutoffHz));
+
+    for (auto* ladder : { &ladderLow, &ladderHigh })
+    {
+        ladder->setResonance (resonance);
+        ladder->setDrive (driveAmount);
+    }
+
+    // The framework ladder indexes its saturation table with the input: keep NaN out of it.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = ladderBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    juce::dsp::AudioBlock<float> block (ladderBuffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+    ladderLow.process (context);
+    ladderHigh.process (context);
+
+    // The framework ladder's own input gain law, undone so drive changes tone, not level.
+    const auto driveGain = std::pow (driveAmount, -2.642f) * 0.6103f + 0.3903f;
+    const auto compensation = 1.0f / std::max (juce::square (driveGain * driveAmount), 1.0e-6f);
+
+    if (! ladderCompensationSet)
+    {
+        ladderCompensation = compensation;
+        ladderCompensationSet = true;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        ladderBuffer.applyGainRamp (ch, 0, numSamples, ladderCompensation, compensation);
+
+    ladderCompensation = compensation;
+}
+
+bool FilterModule::anyRampSmoothing() const noexcept
+{
+    for (const auto* ramp : { &lowCutoff, &highCutoff, &lowQ, &highQ, &cleanGain, &drive, &djBandAmount, &lowEngage,
+                              &highEngage, &ms20Feedback, &ms20Saturation, &combFrequency, &combWet, &combFeedback,
+                              &combQ, &engage })
+        if (ramp->isSmoothing())
+            return true;
+
+    for (const auto& weight : modeWeight)
+        if (weight.isSmoothing())
+            return true;
+
+    return false;
+}
+
+FilterModule::RampValues FilterModule::currentRampValues() const noexcept
+{
+    RampValues v { lowCutoff.getCurrentValue(), highCutoff.getCurrentValue(), lowQ.getCurrentValue(),
+                   highQ.getCurrentValue(), cleanGain.getCurrentValue(), drive.getCurrentValue(),
+                   djBandAmount.getCurrentValue(), lowEngage.getCurrentValue(), highEngage.getCurrentValue(),
+                   ms20Feedback.getCurrentValue(), ms20Saturation.getCurrentValue(), combFrequency.getCurrentValue(),
+                   combWet.getCurrentValue(), combFeedback.getCurrentValue(), combQ.getCurrentValue(),
+                   engage.getCurrentValue(), {} };
+
+    for (int m = 0; m < kNumFilterModes; ++m)
+        v.modeWeight[m] = modeWeight[m].getCurrentValue();
+
+    return v;
+}
+
+FilterModule::RampValues FilterModule::nextRampValues() noexcept
+{
+    RampValues v { lowCutoff.getNextValue(), highCutoff.getNextValue(), lowQ.getNextValue(), highQ.getNextValue(),
+                   cleanGain.getNextValue(), drive.getNextValue(), djBandAmount.getNextValue(),
+                   lowEngage.getNextValue(), highEngage.getNextValue(), ms20Feedback.getNextValue(),
+                   ms20Saturation.getNextValue(), combFrequency.getNextValue(), combWet.getNextValue(),
+                   combFeedback.getNextValue(), combQ.getNextValue(), engage.getNextValue(), {} };
+
+    for (int m = 0; m < kNumFilterModes; ++m)
+        v.modeWeight[m] = modeWeight[m].getNextValue();
+
+    return v;
+}
+
+void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
+{
+    // Both cutoff ramps start and end below 0.45 fs, so they stay there.
+    const auto lc = v.lowCutoff;
+    const auto hc = v.highCutoff;
+
+    for (int a = 0; a < numActiveModes; ++a)
+    {
+        switch (activeModes[a])
+        {
+            case cleanFilter:
+                cleanLow1.tune (lc, v.lowQ);
+                cleanLow2.tune (lc, kRestQ);
+                cleanHigh1.tune (hc, v.highQ);
+                cleanHigh2.tune (hc, kRestQ);
+                break;
+            case djFilter:
+                djLow.tune (lc, v.lowQ);
+                djHigh.tune (hc, v.highQ);
+                djBand.tune (djBandOnLowSide ? lc : hc, kDjBandResonance);
+
+                if (v.drive != djTunedDrive)
+                {
+                    djTunedDrive = v.drive;
+                    djDriveGain = 6.0f * v.drive + 1.0f;
+                    djDriveNormaliser = 1.0f / std::tanh (djDriveGain);
+                }
+                break;
+            case svfFilter:
+                svfLow.tune (lc, v.lowQ);
+                svfHigh.tune (hc, v.highQ);
+                break;
+            case semFilter:
+                semLow.tune (lc, v.lowQ);
+                semHigh.tune (hc, v.highQ);
+                break;
+            case ms20Filter:
+                if (lc != ms20TunedLow)
+                {
+                    ms20TunedLow = lc;
+                    ms20LowCoefficient = onePoleCoefficient (sampleRate, lc);
+                }
+
+                if (hc != ms20TunedHigh)
+                {
+                    ms20TunedHigh = hc;
+                    ms20HighCoefficient = onePoleCoefficient (sampleRate, hc);
+                }
+
+                ms20Coefficients.update (ms20LowCoefficient, ms20HighCoefficient, v.ms20Feedback, v.ms20Saturation);
+                break;
+            case combFilter:
+            {
+                const auto size = (float) delayChannels[0].inputRing.size();
+                combDelay = juce::jlimit (2.0f, size - 2.0f,
+                                          (float) (sampleRate / (2.0 * std::max (20.0f, v.combFrequency))));
+
+                if (v.combFrequency != combTunedFrequency || v.combQ != combTunedQ)
+                {
+                    combTunedFrequency = v.combFrequency;
+                    combTunedQ = v.combQ;
+
+                    for (auto& channel : delayChannels)
+                        channel.setNotch (v.combFrequency, v.combQ);
+                }
+                break;
+            }
+            case ladderFilter:
+            default:
+                break;
+        }
+    }
+}
+
+float FilterModule::processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept
+{
+    float sum = 0.0f;
+
+    for (int a = 0; a < numActiveModes; ++a)
+    {
+        const auto m = activeModes[a];
+        auto out = characterOutput (m, channel, x, sampleIndex, v);
+
+        // The comb's wet ramp already follows the engage amount.
+        if (m != combFilter && v.engage < 1.0f)
+            out = x + (out - x) * v.engage;
+
+        sum += out * v.modeWeight[m];
+    }
+
+    return sum;
+}
+
+float FilterModule::characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept
+{
+    switch (mode)
+    {
+        case cleanFilter:
+        {
+            // Away from its side each pair acts as one two-pole at the far end of the range.
+            const auto l1 = cleanLow1.process (channel, x);
+            const auto l2 = cleanLow2.process (channel, l1);
+            const auto l = l1 + (l2 - l1) * v.lowEngage;
+            const auto h1 = cleanHigh1.process (channel, l);
+            const auto h2 = cleanHigh2.process (channel, h1);
+            return (h1 + (h2 - h1) * v.highEngage) * v.cleanGain;
+        }
+        case djFilter:
+        {
+            const auto h = djHigh.process (channel, djLow.process (channel, x));
+            const auto b = djBand.process (channel, h);
+            const auto saturated = v.drive > 0.0001f ? fastTanh (b * djDriveGain) * djDriveNormaliser : b;
+            return h + (saturated - b) * v.djBandAmount;
+        }
+        case ladderFilter:
+            return ladderBuffer.getSample (channel, sampleIndex);
+        case svfFilter:
+            return svfHigh.process (channel, svfLow.process (channel, x));
+        case ms20Filter:
+            return processMs20Sample (ms20[channel], x, ms20Coefficients);
+        case semFilter:
+            return semHigh.process (channel, semLow.process (channel, x));
+        case combFilter:
+            return processCombSample (delayChannels[channel], x, combDelay, v.combWet, v.combFeedback, v.drive);
+        default:
+            return x;
+    }
+}
+
+void FilterModule::publishSnapshot (const Targets& targets, const RampValues& reached) noexcept
+{
+    shown.isComb = targets.mode == combFilter;
+
+    if (shown.isComb)
+    {
+        shown.combFrequency = reached.combFrequency;
+        shown.combQ = reached.combQ;
+        shown.combWet = reached.combWet;
+        shown.combFeedback = reached.combFeedback;
+        shown.displayFrequency = reached.combFrequency;
+        shown.lowPassSide = false;
+
+        // A flat sweep curve: the comb draws its own response.
+        shown.lowPassCutoff = kCentreLowCutoff;
+        shown.highPassCutoff = kCentreHighCutoff;
+        shown.gain = 1.0f;
+        shown.mix = 1.0f;
+    }
+    else
+    {
+        shown.lowPassSide = targets.highAmount <= 0.0f;
+        shown.lowPassCutoff = reached.lowCutoff;
+        shown.highPassCutoff = reached.highCutoff;
+        shown.displayFrequency = shown.lowPassSide ? shown.lowPassCutoff : shown.highPassCutoff;
+
+        if (targets.mode == ms20Filter)
+        {
+            shown.lowPassQ = shown.highPassQ = 1.0f / (2.0f - reached.ms20Feedback);
+        }
+        else
+        {
+            shown.lowPassQ = targets.lowQ;
+            shown.highPassQ = targets.highQ;
+        }
+
+        shown.gain = reached.cleanGain;
+
+        if (targets.mode == cleanFilter)
+        {
+            shown.lowPassOrder = reached.lowEngage + 1.0f;
+            shown.highPassOrder = reached.highEngage + 1.0f;
+        }
+        else
+        {
+            shown.lowPassOrder = shown.highPassOrder = (float) filterCharacter (targets.mode).poles * 0.5f;
+        }
+
+        shown.combWet = 0.0f;
+        shown.mix = reached.engage;
+    }
+
+    published.store (shown);
+}
+
+FilterDisplaySnapshot FilterModule::getDisplaySnapshot() const noexcept
+{
+    return published.load();
 }

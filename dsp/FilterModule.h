@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dsp/FilterCharacters.h"
+#include "dsp/FilterDisplaySnapshot.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Per-block settings of the SWEEP module.
 struct FilterSettings
@@ -20,6 +24,88 @@ public:
     // In place on the first min(prepared, buffer) channels.
     void process (juce::AudioBuffer<float>& buffer, const FilterSettings& settings);
 
+    // Safe from the message thread; fields of two consecutive blocks may mix.
+    FilterDisplaySnapshot getDisplaySnapshot() const noexcept;
+
+    // Q for a side engaged by `amount` (0..1): 0.707 at rest, opening to qMax with reso.
+    static float shapeResonance (const FilterCharacter& character, float reso, float amount) noexcept;
+
+    // TPT one-pole gain g / (1 + g), g = tan(pi f / fs), f clamped to 5 Hz .. 0.45 fs.
+    static float onePoleCoefficient (double sampleRate, float frequency) noexcept;
+
+    static void resetOnePoles (Ms20Channel& channel) noexcept;
+
+    // The characters keep state for this many channels; further channels pass untouched.
+    static constexpr int kMaxChannels = 2;
+
 private:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // One step of every ramp, in the order they are declared.
+    struct RampValues
+    {
+        float lowCutoff, highCutoff, lowQ, highQ, cleanGain, drive, djBandAmount, lowEngage, highEngage;
+        float ms20Feedback, ms20Saturation, combFrequency, combWet, combFeedback, combQ, engage;
+        float modeWeight[kNumFilterModes];
+    };
+
+    struct Targets
+    {
+        int mode;
+        float lowAmount, highAmount, lowQ, highQ;
+    };
+
+    Targets setTargets (const FilterSettings& settings);
+    void activateCharacters();
+    void resetCharacter (int mode);
+    void processLadder (int numChannels, int numSamples, float lowCutoff, float highCutoff, const FilterSettings& settings);
+
+    bool anyRampSmoothing() const noexcept;
+    RampValues currentRampValues() const noexcept;
+    RampValues nextRampValues() noexcept;
+    void tuneActiveCharacters (const RampValues& v) noexcept;
+    float processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+    float characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+
+    void publishSnapshot (const Targets& targets, const RampValues& reached) noexcept;
+    float cutoffLimit() const noexcept { return (float) (0.45 * sampleRate); }
+
     double sampleRate = 48000.0;
+    int maxBlockSize = 512;
+    int numPreparedChannels = 0;
+
+    TunedSvf cleanLow1, cleanLow2, cleanHigh1, cleanHigh2;
+    TunedSvf djLow, djHigh, djBand;
+    TunedSvf svfLow, svfHigh;
+    TunedSvf semLow, semHigh;
+    juce::dsp::LadderFilter<float> ladderLow, ladderHigh;
+    Ms20Channel ms20[kMaxChannels];
+    FilterDelayChannel delayChannels[kMaxChannels];
+
+    juce::AudioBuffer<float> dryBuffer, ladderBuffer;
+
+    Ramp lowCutoff, highCutoff, lowQ, highQ, cleanGain, drive, djBandAmount, lowEngage, highEngage;
+    Ramp ms20Feedback, ms20Saturation, combFrequency, combWet, combFeedback, combQ, engage;
+    Ramp modeWeight[kNumFilterModes];
+
+    bool modeActive[kNumFilterModes] { true };
+    int activeModes[kNumFilterModes] {};
+    int numActiveModes = 0;
+
+    bool djBandOnLowSide = false;
+    float ladderCompensation = 1.0f;
+    bool ladderCompensationSet = false;
+    bool engageSet = false;
+
+    // Per-sample coefficients derived from the ramps, recomputed only when those move.
+    float ms20LowCoefficient = 0.0f, ms20HighCoefficient = 0.0f;
+    float ms20TunedLow = -1.0f, ms20TunedHigh = -1.0f;
+    Ms20Coefficients ms20Coefficients;
+    float djDriveGain = 1.0f, djDriveNormaliser = 1.0f, djTunedDrive = -1.0f;
+    float combDelay = 2.0f;
+    float combTunedFrequency = -1.0f, combTunedQ = -1.0f;
+
+    FilterDisplaySnapshot shown;
+
+    PublishedFilterSnapshot published;
 };

@@ -99,9 +99,10 @@ TEST_F (CallbackTest, ModulesRunInRouteOrderAsTheirTapsShow)
     {
         h.processor.moduleRoute = word;
         EXPECT_EQ (h.processor.getModuleOrder(), order);
-        h.run (std::vector<float> (512, 0.1f));
+        // Quiet enough that no compressor or clipper in the chain acts.
+        h.run (std::vector<float> (512, 0.01f));
 
-        float expected = 0.1f;
+        float expected = 0.01f;
         for (auto m : order)
         {
             expected *= juce::Decibels::decibelsToGain (trims[m]);

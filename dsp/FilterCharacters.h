@@ -1,0 +1,186 @@
+#pragma once
+
+#include "dsp/RingBuffer.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+enum FilterMode : int
+{
+    cleanFilter,
+    djFilter,
+    ladderFilter,
+    svfFilter,
+    ms20Filter,
+    semFilter,
+    combFilter
+};
+
+constexpr int kNumFilterModes = 7;
+
+// The sweep range and resonance law of one character.
+struct FilterCharacter
+{
+    float fMin;         // Hz, low-pass cutoff at the left end of the knob
+    float fMax;         // Hz, high-pass cutoff at the right end
+    float qMax;
+    float qBoost;       // extra resonance that grows with the square of the side amount
+    float qExponent;
+    int poles;
+};
+
+// Mode clamped to 0..6.
+const FilterCharacter& filterCharacter (int mode) noexcept;
+
+// A state-variable filter that recomputes its coefficients only when cutoff or
+// resonance actually move, so a held setting costs no trigonometry per sample.
+struct TunedSvf
+{
+    void prepare (const juce::dsp::ProcessSpec& layout, juce::dsp::StateVariableTPTFilterType type);
+
+    void tune (float cutoff, float resonance) noexcept
+    {
+        if (cutoff != tunedCutoff)
+        {
+            tunedCutoff = cutoff;
+            filter.setCutoffFrequency (cutoff);
+        }
+
+        if (resonance != tunedResonance)
+        {
+            tunedResonance = resonance;
+            filter.setResonance (resonance);
+        }
+    }
+
+    float process (int channel, float x) noexcept { return filter.processSample (channel, x); }
+    void reset() noexcept { filter.reset(); }
+
+    juce::dsp::StateVariableTPTFilter<float> filter;
+    float tunedCutoff = -1.0f, tunedResonance = -1.0f;
+};
+
+// tanh to within 2e-7, about twice as fast as the library's; odd, and +-1 for infinite input.
+inline float fastTanh (float x) noexcept
+{
+    const auto a = std::abs (x);
+
+    // Below 1/16 the series avoids the cancellation in 1 - 2 / (e + 1).
+    if (a < 0.0625f)
+    {
+        const auto x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f)));
+    }
+
+    return std::copysign (1.0f - 2.0f / (std::exp (2.0f * std::min (a, 10.0f)) + 1.0f), x);
+}
+
+// The MS-20 character's two sections per channel: three TPT one-pole states each.
+struct Ms20Channel
+{
+    double sampleRate = 48000.0;
+    float lowState[3] {};
+    float highState[3] {};
+};
+
+// What one sample of the MS-20 needs from the ramps, shared by the channels.
+struct Ms20Coefficients
+{
+    float A = 0.0f, B = 0.0f;               // one-pole gains at the low-pass and high-pass cutoffs
+    float feedback = 0.0f;                  // K
+    float saturation = 0.0f;                // N
+    float inverseSaturation = 1.0f;
+    float lowScale = 1.0f, highScale = 1.0f; // 1 / (1 - K G (1 - G)), the feedback loops' gain
+
+    void update (float lowCoefficient, float highCoefficient, float newFeedback, float newSaturation) noexcept
+    {
+        A = lowCoefficient;
+        B = highCoefficient;
+        feedback = newFeedback;
+        saturation = newSaturation;
+        inverseSaturation = 1.0f / newSaturation;
+        lowScale = 1.0f / (1.0f - feedback * A * (1.0f - A));
+        highScale = 1.0f / (1.0f - feedback * B * (1.0f - B));
+    }
+};
+
+// TPT one-pole low-pass step with gain G = g / (1 + g).
+inline float onePoleStep (float input, float& state, float coefficient) noexcept
+{
+    const auto v = (input - state) * coefficient;
+    const auto output = v + state;
+    state = output + v;
+    return output;
+}
+
+// One sample through the Sallen-Key low-pass then high-pass with feedback K, whose
+// loop saturates with strength N.
+inline float processMs20Sample (Ms20Channel& c, float x, const Ms20Coefficients& k) noexcept
+{
+    const auto saturate = [&k] (float u)
+    {
+        return k.saturation > 0.03f ? fastTanh (k.saturation * u) * k.inverseSaturation : u;
+    };
+    const auto A = k.A, B = k.B, K = k.feedback;
+
+    const auto l1 = onePoleStep (x, c.lowState[0], A);
+    auto u = (l1 + K * (c.lowState[1] * (1.0f - A) * (1.0f - A) - c.lowState[2] * (1.0f - A))) * k.lowScale - l1;
+    const auto l2 = onePoleStep (l1 + saturate (u), c.lowState[1], A);
+    onePoleStep (l2, c.lowState[2], A);
+
+    const auto h1 = l2 - onePoleStep (l2, c.highState[0], B);
+    u = (h1 + K * (c.highState[2] * (1.0f - B) - c.highState[1] * (1.0f - B) * B)) * k.highScale - h1;
+    const auto w = h1 + saturate (u);
+    const auto h2 = w - onePoleStep (w, c.highState[1], B);
+    onePoleStep (h2, c.highState[2], B);
+    return h2;
+}
+
+// The comb character's delay lines, feedback high-pass and notch per channel.
+struct FilterDelayChannel
+{
+    void prepare (double newSampleRate);
+    void clear() noexcept;
+
+    // The notch at the comb frequency: a TPT state-variable band-pass, in Hz.
+    void setNotch (float frequency, float q) noexcept;
+
+    RingBuffer inputRing, outputRing;
+    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 1.0f;
+    float ic1 = 0.0f, ic2 = 0.0f;
+    float feedbackLowPass = 0.0f;
+    float feedbackCoefficient = 0.02f;
+    double sampleRate = 48000.0;
+};
+
+// One sample of the comb: feed-forward and feedback taps `delay` samples back (2 to ring
+// size - 2, fractional), then the notch, mixed in by `wet`.
+inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive) noexcept
+{
+    // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
+    const auto dIn = c.inputRing.readFractional (delay - 1.0f);
+    c.inputRing.push (x);
+    const auto fb = c.outputRing.readFractional (delay - 1.0f);
+
+    c.feedbackLowPass += (fb - c.feedbackLowPass) * c.feedbackCoefficient;
+    auto hp = fb - c.feedbackLowPass;
+
+    if (drive > 0.0001f)
+    {
+        const auto gain = 6.0f * drive + 0.02f;
+        hp = fastTanh (hp * gain) / gain;
+    }
+
+    // The dry and delayed taps sum to at most 1.9.
+    const auto y = feedback * hp + (x + 0.9f * dIn) * 0.5263158f;
+    c.outputRing.push (y);
+
+    const auto e = y - c.ic2;
+    const auto band = c.a1 * c.ic1 + c.a2 * e;
+    const auto low = c.ic2 + c.a2 * c.ic1 + c.a3 * e;
+    c.ic1 = 2.0f * band - c.ic1;
+    c.ic2 = 2.0f * low - c.ic2;
+
+    return x + wet * (y - c.k * band - x);
+}

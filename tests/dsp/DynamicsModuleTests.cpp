@@ -1,0 +1,429 @@
+#include "dsp/DynamicsModule.h"
+
+#include "support/AllocationCounter.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 256;
+    constexpr int kLatency48k = 95;
+    constexpr int kMixRampSamples = 960;    // 20 ms at 48 kHz
+
+    double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+    std::vector<float> delayedBy (const std::vector<float>& signal, int samples)
+    {
+        std::vector<float> out (signal.size(), 0.0f);
+
+        for (size_t i = (size_t) samples; i < signal.size(); ++i)
+            out[i] = signal[i - (size_t) samples];
+
+        return out;
+    }
+
+    std::vector<float> from (const std::vector<float>& signal, int start)
+    {
+        return { signal.begin() + start, signal.end() };
+    }
+
+    class DynamicsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { dynamics.prepare (kRate); }
+
+        // Runs a signal (both channels alike) through in blocks; returns the first channel.
+        std::vector<float> run (const std::vector<float>& input, int numChannels = 2)
+        {
+            std::vector<float> out;
+
+            for (size_t start = 0; start < input.size(); start += kBlock)
+            {
+                const auto end = std::min (input.size(), start + kBlock);
+                auto block = signals::makeBuffer ({ input.begin() + (long) start, input.begin() + (long) end }, numChannels);
+                dynamics.process (block, settings);
+                signals::append (out, block, 0);
+            }
+
+            return out;
+        }
+
+        // Steady-state gain in dB on a 1 kHz tone of the given RMS level.
+        double toneGainDb (float rmsDb, double seconds = 1.0)
+        {
+            const auto amplitude = (float) (std::sqrt (2.0) * juce::Decibels::decibelsToGain ((double) rmsDb));
+            const auto input = signals::sine (1000.0, kRate, (int) (seconds * kRate), amplitude);
+            const auto out = run (input);
+            const auto skip = (int) input.size() - 12000;
+            return toDb (signals::amplitudeAt (out, 1000.0, kRate, skip) / signals::amplitudeAt (input, 1000.0, kRate, skip));
+        }
+
+        DynamicsModule dynamics;
+        DynamicsSettings settings;
+    };
+}
+
+TEST (DynamicsCurves, CompressorGainFollowsTheKneeAndRatio)
+{
+    struct Case
+    {
+        float level, threshold, knee, ratio, expected;
+    };
+
+    const Case cases[] = {
+        { -6.0f, -18.0f, 0.0f, 4.0f, 9.0f },
+        { -18.0f, -18.0f, 12.0f, 4.0f, 1.125f },     // 6 squared x 0.75 / 24
+        { -25.0f, -18.0f, 12.0f, 4.0f, 0.0f },       // below the knee
+        { -14.0f, -18.0f, 12.0f, 4.0f, 3.125f },     // (6 + 4) squared x 0.75 / 24, inside the knee
+        { -10.0f, -18.0f, 12.0f, 4.0f, 6.0f },       // past the knee: 8 x 0.75
+        { 0.0f, -20.0f, 0.0f, 0.5f, 0.0f },          // a ratio below 1 is 1:1
+        { -30.0f, -20.0f, 0.0f, 10.0f, 0.0f },
+        { 0.0f, -60.0f, -5.0f, 20.0f, 57.0f },       // a negative knee is none
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (compressorGain (c.level, c.threshold, c.knee, c.ratio), c.expected, 1.0e-5)
+            << c.level << " " << c.threshold << " " << c.knee << " " << c.ratio;
+}
+
+TEST (DynamicsCurves, SoftClipPassesBelowTheKneeAndBendsTowardTheCeiling)
+{
+    struct Case
+    {
+        float x, ceiling, softness, expected;
+    };
+
+    const Case cases[] = {
+        { 1.5f, 1.0f, 0.0f, 1.0f },                       // hard clip
+        { -0.7f, 0.5f, 0.0f, -0.5f },
+        { 0.5f, 1.0f, 1.0f, std::tanh (0.5f) },
+        { -0.5f, 1.0f, 1.0f, -std::tanh (0.5f) },
+        { 0.55f, 1.0f, 0.4f, 0.55f },                     // below the knee (1 - 0.4) x 1
+        { -0.3f, 0.5f, 0.35f, -0.3f },                    // below 0.325
+        { 0.9f, 1.0f, 0.35f, 0.65f + 0.35f * std::tanh (0.25f / 0.35f) },
+        { 2.0f, 1.0f, 3.0f, std::tanh (2.0f) },           // softness limited to 1
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (softClipSample (c.x, c.ceiling, c.softness), c.expected, 1.0e-6)
+            << c.x << " " << c.ceiling << " " << c.softness;
+
+    // Toward the ceiling but, within float precision, never past it.
+    EXPECT_LT (softClipSample (1.0f, 0.8f, 0.5f), 0.8f);
+
+    for (const auto x : { 3.0f, 100.0f, -1.0e30f })
+        EXPECT_LE (std::abs (softClipSample (x, 0.8f, 0.5f)), 0.8f);
+}
+
+TEST (DynamicsCurves, TimesLatencyAndDominantBand)
+{
+    for (const auto ms : { 0.001f, 0.01f, 10.0f, 300.0f })
+        EXPECT_NEAR (timeCoefficient (ms, kRate), std::exp (-1.0 / (std::max (ms, 0.01f) * 0.001 * kRate)), 1.0e-7) << ms;
+
+    const std::pair<double, int> latencies[] = { { 44100.0, 87 }, { 48000.0, 95 }, { 96000.0, 191 }, { 0.0, 95 }, { 200.0, 1 } };
+
+    for (const auto& [rate, latency] : latencies)
+        EXPECT_EQ (lookaheadLatencySamples (rate), latency) << rate;
+
+    const std::pair<std::array<float, 3>, float> bands[] = {
+        { { -3.0f, 3.0f, 0.0f }, -3.0f }, { { 1.0f, -4.0f, 2.0f }, -4.0f }, { { 0.0f, 0.0f, 0.0f }, 0.0f },
+        { { 0.5f, 1.0f, -6.0f }, -6.0f },
+    };
+
+    for (const auto& [gains, dominant] : bands)
+        EXPECT_EQ (dominantBandGain (gains.data()), dominant);
+}
+
+TEST_F (DynamicsTest, EachCharacterReducesAToneTwelveDecibelsOverItsThresholdByItsRatio)
+{
+    struct Case
+    {
+        int mode, glueRatio;
+        float ratio, knee, overDb, expectedDb;
+    };
+
+    // Glue ignores the ratio and knee settings: its own knee is 10 dB, Vocal's 16 dB at 3:1.
+    const Case cases[] = {
+        { drumDynamics, 1, 4.0f, 0.0f, 12.0f, 9.0f },
+        { drumDynamics, 1, 2.0f, 6.0f, 12.0f, 6.0f },
+        { drumDynamics, 1, 4.0f, 12.0f, 2.0f, 64.0f * 0.75f / 24.0f },      // inside the knee
+        { glueDynamics, 0, 20.0f, 0.0f, 12.0f, 6.0f },
+        { glueDynamics, 1, 20.0f, 0.0f, 12.0f, 9.0f },
+        { glueDynamics, 5, 1.0f, 24.0f, 12.0f, 10.8f },
+        { glueDynamics, 1, 20.0f, 0.0f, 3.0f, 64.0f * 0.75f / 20.0f },
+        { vocalDynamics, 1, 20.0f, 0.0f, 12.0f, 8.0f },
+        { 7, 1, 20.0f, 0.0f, 12.0f, 8.0f },
+    };
+
+    const auto toneRmsDb = -9.0f;
+
+    for (const auto& c : cases)
+    {
+        dynamics.prepare (kRate);
+        settings.mode = c.mode;
+        settings.glueRatio = c.glueRatio;
+        settings.ratio = c.ratio;
+        settings.kneeDb = c.knee;
+        settings.thresholdDb = toneRmsDb - c.overDb;
+        settings.ceilingDb = 0.0f;
+
+        EXPECT_NEAR (toneGainDb (toneRmsDb), -c.expectedDb, 0.15) << "mode " << c.mode << " glue " << c.glueRatio;
+        EXPECT_NEAR (dynamics.getMeterReadings().maxReductionDb, c.expectedDb, 0.2) << "mode " << c.mode;
+        EXPECT_FALSE (dynamics.getMeterReadings().stageActive);
+    }
+}
+
+TEST_F (DynamicsTest, VocalKeepsItsOwnAttackAndGlueReleasesInTwoStagesWithAutoRelease)
+{
+    const auto burst = signals::sine (1000.0, kRate, 24000, 0.7f);
+
+    const auto outputFor = [this, &burst] (int mode, float attackMs)
+    {
+        dynamics.prepare (kRate);
+        settings.mode = mode;
+        settings.thresholdDb = -20.0f;
+        settings.attackMs = attackMs;
+        return run (burst);
+    };
+
+    EXPECT_EQ (signals::firstDifference (outputFor (vocalDynamics, 0.1f), outputFor (vocalDynamics, 100.0f)), -1);
+    EXPECT_NE (signals::firstDifference (outputFor (drumDynamics, 0.1f), outputFor (drumDynamics, 100.0f)), -1);
+
+    // 0.5 s after a tone 12 dB over the threshold stops (9 dB of reduction at 4:1), the fast
+    // half (100 ms) has all but gone and the slow half (1200 ms) is most of the way back.
+    const auto reductionAfterRelease = [this] (bool autoRelease)
+    {
+        dynamics.prepare (kRate);
+        settings = {};
+        settings.mode = glueDynamics;
+        settings.autoRelease = autoRelease;
+        settings.thresholdDb = -21.0f;
+        settings.ceilingDb = 0.0f;
+        run (signals::sine (1000.0, kRate, 48000, (float) (std::sqrt (2.0) * juce::Decibels::decibelsToGain (-9.0))));
+        run (std::vector<float> (24000, 0.0f));
+        return dynamics.getMeterReadings().maxReductionDb;
+    };
+
+    const auto t = 0.5 - 0.02;   // less the detector's own fall below the knee
+    EXPECT_NEAR (reductionAfterRelease (true), 4.5 * (std::exp (-t / 0.1) + std::exp (-t / 1.2)), 0.3);
+    EXPECT_NEAR (reductionAfterRelease (false), 9.0 * std::exp (-t / 0.3), 0.3);
+}
+
+TEST_F (DynamicsTest, AutoGainRestoresTheReductionOfAMinusSixDecibelLevel)
+{
+    struct Case
+    {
+        int mode;
+        float threshold, ratio, knee, makeup, expectedDb;
+    };
+
+    const Case cases[] = {
+        { drumDynamics, -18.0f, 4.0f, 0.0f, 0.0f, 9.0f },
+        { drumDynamics, -18.0f, 4.0f, 0.0f, 3.0f, 12.0f },
+        { drumDynamics, -60.0f, 20.0f, 0.0f, 0.0f, 24.0f },      // 51.3 dB, held at 24
+        { glueDynamics, -20.0f, 1.0f, 0.0f, 0.0f, 10.5f },       // 14 dB over at 4:1
+        { multiDynamics, -60.0f, 20.0f, 0.0f, 0.0f, 0.0f },      // no auto gain in Multi
+    };
+
+    for (const auto& c : cases)
+    {
+        dynamics.prepare (kRate);
+        settings.mode = c.mode;
+        settings.thresholdDb = c.threshold;
+        settings.ratio = c.ratio;
+        settings.kneeDb = c.knee;
+        settings.makeupDb = c.makeup;
+        settings.autoGain = true;
+        settings.ceilingDb = 0.0f;
+        settings.depth = 1.0f;
+        std::fill (std::begin (settings.mbUp), std::end (settings.mbUp), 0.0f);
+        std::fill (std::begin (settings.mbDown), std::end (settings.mbDown), 0.0f);
+
+        // A tone below every threshold, so only the makeup acts.
+        EXPECT_NEAR (toneGainDb (-70.0f), c.expectedDb, 0.02) << "mode " << c.mode << " threshold " << c.threshold;
+    }
+}
+
+TEST_F (DynamicsTest, TheLimiterHoldsTheCeilingAtTheReportedLatency)
+{
+    // No compression; an impulse of 2 leaves 95 samples later at the 0 dBFS ceiling.
+    settings.mode = drumDynamics;
+    settings.ratio = 1.0f;
+    settings.ceilingDb = 0.0f;
+    const auto impulse = run (signals::impulse (2048, 0, 2.0f));
+    EXPECT_EQ (impulse[kLatency48k], 1.0f);
+    EXPECT_EQ (signals::peak (impulse, 0, kLatency48k), 0.0);
+    EXPECT_EQ (signals::peak (impulse, kLatency48k + 1), 0.0);
+
+    // Loud noise pushed 12 dB into the stage.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        dynamics.prepare (rate);
+        settings = {};
+        settings.stageInputDb = 12.0f;
+        const auto out = run (signals::noise ((int) rate, 0.9f, 6));
+        const auto ceiling = juce::Decibels::decibelsToGain (-0.3);
+
+        EXPECT_LE (signals::peak (out), ceiling * (1.0 + 1.0e-6)) << rate;
+        EXPECT_GT (signals::peak (out), 0.95 * ceiling) << rate;
+        EXPECT_TRUE (dynamics.getMeterReadings().stageActive);
+        const auto lastBlock = out.size() % kBlock == 0 ? kBlock : (int) (out.size() % kBlock);
+        EXPECT_NEAR (dynamics.getMeterReadings().outputPeak, signals::peak (from (out, (int) out.size() - lastBlock)), 1.0e-7);
+
+        // Below the ceiling it is the input, exactly as late as the engine reports.
+        dynamics.prepare (rate);
+        settings.stageInputDb = 0.0f;
+        const auto quiet = signals::noise (4096, 0.2f, 7);
+        EXPECT_EQ (signals::firstDifference (run (quiet), delayedBy (quiet, lookaheadLatencySamples (rate))), -1) << rate;
+    }
+}
+
+TEST_F (DynamicsTest, MixZeroIsTheDryInputAlignedWithTheStage)
+{
+    const auto input = signals::noise (8192, 0.8f, 13);
+    settings.mix = 0.0f;
+    settings.thresholdDb = -40.0f;
+    settings.makeupDb = 12.0f;
+
+    // The mix starts at 1 after prepare and reaches 0 over 20 ms.
+    for (const auto stage : { 0, 1 })
+    {
+        dynamics.prepare (kRate);
+        settings.stage = stage;
+        const auto out = run (input);
+        const auto expected = delayedBy (input, stage == 0 ? kLatency48k : 0);
+        EXPECT_EQ (signals::firstDifference (from (out, kMixRampSamples), from (expected, kMixRampSamples)), -1) << stage;
+    }
+}
+
+TEST_F (DynamicsTest, SwitchingToTheClipperRemovesTheDelayAtOnce)
+{
+    const auto quiet = signals::noise (2048, 0.1f, 14);
+    run (quiet);
+
+    settings.stage = 1;
+    auto block = signals::makeBuffer ({ quiet.begin(), quiet.begin() + kBlock }, 2);
+    dynamics.process (block, settings);
+    EXPECT_EQ (signals::firstDifference (signals::channel (block, 0), { quiet.begin(), quiet.begin() + kBlock }), -1);
+}
+
+TEST_F (DynamicsTest, TheClipperReportsTheReductionItApplies)
+{
+    settings.stage = 1;
+    settings.ceilingDb = -6.0f;
+    settings.clipSoft = 0.0f;
+    settings.ratio = 1.0f;
+    settings.mode = drumDynamics;
+
+    const auto out = run (std::vector<float> (kBlock, 0.8f));
+    const auto ceiling = juce::Decibels::decibelsToGain (-6.0f);
+    EXPECT_NEAR (out.back(), ceiling, 1.0e-6);
+
+    const auto readings = dynamics.getMeterReadings();
+    EXPECT_TRUE (readings.stageActive);
+    EXPECT_NEAR (readings.maxReductionDb, toDb (0.8 / ceiling), 1.0e-4);
+    EXPECT_NEAR (readings.outputPeak, ceiling, 1.0e-6);
+}
+
+TEST_F (DynamicsTest, MultiWithoutAmountsIsFlatAndPublishesItsBandGains)
+{
+    settings.mode = multiDynamics;
+    settings.depth = 1.0f;
+    settings.ceilingDb = 0.0f;
+    std::fill (std::begin (settings.mbUp), std::end (settings.mbUp), 0.0f);
+    std::fill (std::begin (settings.mbDown), std::end (settings.mbDown), 0.0f);
+
+    for (const auto f : { 40.0, 120.0, 700.0, 2500.0, 9000.0 })
+    {
+        dynamics.prepare (kRate);
+        const auto input = signals::sine (f, kRate, 24000, 0.5f);
+        const auto out = run (input);
+        EXPECT_NEAR (toDb (signals::amplitudeAt (out, f, kRate, 4800) / signals::amplitudeAt (input, f, kRate, 4800)), 0.0, 0.01) << f;
+    }
+
+    // A loud low tone is pulled down in the low band only.
+    dynamics.prepare (kRate);
+    settings.mbDown[0] = 1.0f;
+    run (signals::sine (50.0, kRate, 48000, 0.5f));
+    const auto readings = dynamics.getMeterReadings();
+    EXPECT_LT (readings.bandGainDb[0], -3.0f);
+    EXPECT_EQ (readings.bandGainDb[1], 0.0f);
+    EXPECT_EQ (readings.dominantBandGainDb, readings.bandGainDb[0]);
+    EXPECT_GE (readings.maxReductionDb, -readings.bandGainDb[0] - 1.0e-4f);
+
+    // Out of Multi the band readings keep their last values.
+    settings.mode = glueDynamics;
+    run (std::vector<float> (kBlock, 0.0f));
+    EXPECT_EQ (dynamics.getMeterReadings().bandGainDb[0], readings.bandGainDb[0]);
+}
+
+TEST_F (DynamicsTest, OddBuffersAndNonFiniteInputAreSurvived)
+{
+    const auto noise = signals::noise (kBlock, 0.3f, 15);
+
+    // Mono processes its one channel; a third channel is left alone.
+    auto mono = signals::makeBuffer (noise, 1);
+    dynamics.process (mono, settings);
+    EXPECT_EQ (signals::firstDifference (signals::channel (mono, 0), delayedBy (noise, kLatency48k)), -1);
+
+    auto wide = signals::makeBuffer (noise, 3);
+    dynamics.process (wide, settings);
+    EXPECT_EQ (signals::firstDifference (signals::channel (wide, 2), noise), -1);
+
+    const auto before = dynamics.getMeterReadings().outputPeak;
+    juce::AudioBuffer<float> empty (2, 0), noChannels (0, kBlock);
+    dynamics.process (empty, settings);
+    dynamics.process (noChannels, settings);
+    EXPECT_EQ (dynamics.getMeterReadings().outputPeak, before);
+
+    DynamicsModule unprepared;
+    auto block = signals::makeBuffer (noise, 2);
+    unprepared.process (block, settings);
+
+    for (const auto mode : { drumDynamics, glueDynamics, vocalDynamics, multiDynamics })
+    {
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            dynamics.prepare (kRate);
+            settings.mode = mode;
+            settings.thresholdDb = -10.0f;
+            settings.depth = 1.0f;
+
+            auto poisoned = signals::noise (kBlock, 0.3f, 16);
+            poisoned[17] = bad;
+            run (poisoned);
+
+            // Neither stuck at NaN nor at the silence a NaN reduction would give.
+            const auto input = signals::noise (6 * kBlock, 0.3f, 17);
+            const auto out = run (input);
+            const auto finite = std::all_of (out.begin() + 2 * kBlock, out.end(), [] (float x) { return std::isfinite (x); });
+            EXPECT_TRUE (finite) << "mode " << mode << " after " << bad;
+            EXPECT_GT (signals::rms (out, 2 * kBlock), 0.3 * signals::rms (input)) << "mode " << mode << " after " << bad;
+        }
+    }
+}
+
+TEST_F (DynamicsTest, ProcessingNeverAllocates)
+{
+    auto buffer = signals::makeBuffer (signals::noise (512, 0.9f, 18), 2);
+    dynamics.process (buffer, settings);
+
+    const ScopedAllocationCounter allocations;
+
+    for (const auto mode : { drumDynamics, glueDynamics, vocalDynamics, multiDynamics })
+    {
+        for (const auto stage : { 0, 1 })
+        {
+            settings.mode = mode;
+            settings.stage = stage;
+            settings.mbLowHz = mode == multiDynamics ? 300.0f : 120.0f;
+            dynamics.process (buffer, settings);
+        }
+    }
+
+    EXPECT_EQ (allocations.count(), 0);
+}

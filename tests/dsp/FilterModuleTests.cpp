@@ -1,0 +1,465 @@
+#include "dsp/FilterModule.h"
+
+#include "support/AllocationCounter.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 256;
+    constexpr int kRampSamples = 960;   // 20 ms at 48 kHz
+
+    const char* const modeNames[] = { "Clean", "DJ", "Ladder", "SVF", "MS-20", "SEM", "Comb" };
+
+    FilterSettings makeSettings (int mode, float knob, float reso = 0.0f, float drive = 0.0f)
+    {
+        FilterSettings s;
+        s.mode = mode;
+        s.knob = knob;
+        s.reso = reso;
+        s.drive = drive;
+        return s;
+    }
+
+    // Runs a stereo signal through in blocks; returns both output channels.
+    std::vector<std::vector<float>> run (FilterModule& filter, const FilterSettings& settings,
+                                         const juce::AudioBuffer<float>& input, int block = kBlock)
+    {
+        std::vector<std::vector<float>> out (2);
+
+        for (int start = 0; start < input.getNumSamples(); start += block)
+        {
+            const auto n = std::min (block, input.getNumSamples() - start);
+            juce::AudioBuffer<float> part (2, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                part.copyFrom (ch, 0, input, ch, start, n);
+
+            filter.process (part, settings);
+
+            for (int ch = 0; ch < 2; ++ch)
+                signals::append (out[(size_t) ch], part, ch);
+        }
+
+        return out;
+    }
+
+    std::vector<float> run (FilterModule& filter, const FilterSettings& settings, const std::vector<float>& input)
+    {
+        return run (filter, settings, signals::makeBuffer (input, 2))[0];
+    }
+
+    // Steady-state gain in dB of a fresh module at one frequency.
+    double gainDbAt (const FilterSettings& settings, double frequency, double rate = kRate)
+    {
+        FilterModule filter;
+        filter.prepare (rate, kBlock, 2);
+
+        const auto settle = (int) (0.3 * rate);
+        const auto cycles = std::max (40.0, std::ceil (frequency * 0.2));
+        const auto length = (int) std::lround (cycles * rate / frequency);
+        const auto input = signals::sine (frequency, rate, settle + length);
+        const auto out = run (filter, settings, input);
+
+        return 20.0 * std::log10 (signals::amplitudeAt (out, frequency, rate, settle)
+                                  / signals::amplitudeAt (input, frequency, rate, settle));
+    }
+
+    // The frequency between lo and hi (Hz) where the response crosses -3 dB, by bisection.
+    double minus3dBFrequency (const FilterSettings& settings, double lo, double hi, bool lowPass)
+    {
+        const auto halfPowerDb = -10.0 * std::log10 (2.0);
+
+        for (int i = 0; i < 16; ++i)
+        {
+            const auto mid = std::sqrt (lo * hi);
+            const auto aboveHalfPower = gainDbAt (settings, mid) > halfPowerDb;
+
+            if (aboveHalfPower == lowPass)
+                lo = mid;
+            else
+                hi = mid;
+        }
+
+        return std::sqrt (lo * hi);
+    }
+
+    double lowCutoffFor (double fMin, float amount) { return 20000.0 * std::pow (fMin / 20000.0, (double) amount); }
+    double highCutoffFor (double fMax, float amount) { return 12.0 * std::pow (fMax / 12.0, (double) amount); }
+
+    double qFor (double qMax, double qBoost, double qExponent, double reso, double amount)
+    {
+        const auto opening = std::min (10.0 * amount, 1.0) * std::clamp (reso + qBoost * amount * amount, 0.0, 1.0);
+        return 0.707 + (qMax - 0.707) * std::pow (opening, qExponent);
+    }
+
+}
+
+TEST (FilterModule, TheDeadZonePassesTheInputBitIdenticalInEveryMode)
+{
+    const auto engaged = signals::noise (4096, 0.5f, 11);
+    const auto later = signals::noise (4096, 0.5f, 12);
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        for (const auto knob : { 0.0f, 0.015f, -0.019f })
+        {
+            FilterModule filter;
+            filter.prepare (kRate, kBlock, 2);
+
+            // From a fully engaged filter with state in every stage.
+            const auto first = run (filter, makeSettings (mode, -0.5f, 1.0f, 1.0f), engaged);
+            EXPECT_NE (signals::firstDifference (first, engaged), -1) << modeNames[mode];
+
+            const auto out = run (filter, makeSettings (mode, knob, 1.0f, 1.0f), later);
+            const std::vector<float> settled (out.begin() + kRampSamples, out.end());
+            const std::vector<float> expected (later.begin() + kRampSamples, later.end());
+            EXPECT_EQ (signals::firstDifference (settled, expected), -1) << modeNames[mode] << " knob " << knob;
+        }
+    }
+}
+
+TEST (FilterModule, StateVariableCutoffsFollowTheKnobAtTheirMinus3dBPoints)
+{
+    struct Case
+    {
+        int mode;
+        float knob;
+        double fMin, fMax;
+    };
+
+    const Case cases[] = {
+        { svfFilter, -0.3f, 20.0, 18000.0 }, { svfFilter, -0.7f, 20.0, 18000.0 }, { svfFilter, 0.4f, 20.0, 18000.0 },
+        { svfFilter, 0.8f, 20.0, 18000.0 },  { semFilter, -0.5f, 20.0, 18000.0 }, { semFilter, 0.6f, 20.0, 18000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto lowPass = c.knob < 0.0f;
+        const auto expected = lowPass ? lowCutoffFor (c.fMin, -c.knob) : highCutoffFor (c.fMax, c.knob);
+        const auto measured = minus3dBFrequency (makeSettings (c.mode, c.knob), expected / 3.0, expected * 3.0, lowPass);
+        EXPECT_NEAR (measured / expected, 1.0, 0.015) << modeNames[c.mode] << " knob " << c.knob;
+    }
+}
+
+TEST (FilterModule, CleanIsFourPoleAndFadesToSilenceInTheLastFourPercentOfTravel)
+{
+    // Both two-poles at the cutoff: twice the half-power loss.
+    EXPECT_NEAR (gainDbAt (makeSettings (cleanFilter, -0.5f), lowCutoffFor (20.0, 0.5f)), -20.0 * std::log10 (2.0), 0.1);
+    EXPECT_NEAR (gainDbAt (makeSettings (cleanFilter, 0.5f), highCutoffFor (20000.0, 0.5f)), -20.0 * std::log10 (2.0), 0.1);
+
+    const auto input = signals::noise (4096, 0.5f, 3);
+
+    for (const auto knob : { -1.0f, 1.0f })
+    {
+        FilterModule filter;
+        filter.prepare (kRate, kBlock, 2);
+        const auto out = run (filter, makeSettings (cleanFilter, knob), input);
+        EXPECT_EQ (signals::peak (out, 1024), 0.0) << knob;
+        EXPECT_EQ (filter.getDisplaySnapshot().gain, 0.0f);
+    }
+
+    FilterModule filter;
+    filter.prepare (kRate, kBlock, 2);
+    run (filter, makeSettings (cleanFilter, -0.96f), input);
+    EXPECT_EQ (filter.getDisplaySnapshot().gain, 1.0f);
+}
+
+TEST (FilterModule, CombNotchesFallAtOddMultiplesOfItsFrequency)
+{
+    // Feed-forward comb (1 + 0.9 z^-L) / 1.9 with L = fs / (2 f0), then the notch at f0.
+    const auto expectedDb = [] (double f, double f0, double q, double delay)
+    {
+        const auto w = juce::MathConstants<double>::twoPi * f / kRate;
+        const auto combRe = (1.0 + 0.9 * std::cos (w * delay)) / 1.9, combIm = -0.9 * std::sin (w * delay) / 1.9;
+        const auto omega = std::tan (w / 2.0) / std::tan (juce::MathConstants<double>::pi * f0 / kRate);
+        const auto notch = std::abs (1.0 - omega * omega) / std::hypot (1.0 - omega * omega, omega / q);
+        return 20.0 * std::log10 (std::hypot (combRe, combIm) * notch);
+    };
+
+    for (const auto knob : { -0.5f, -0.25f, 0.25f })
+    {
+        const auto f0 = 800.0 * std::pow (16.0, (double) knob);
+        const auto delay = kRate / (2.0 * f0);
+        const auto settings = makeSettings (combFilter, knob);
+
+        EXPECT_LT (gainDbAt (settings, f0), -40.0) << knob;
+
+        for (const auto multiple : { 2.0, 3.0, 4.0, 5.0 })
+            EXPECT_NEAR (gainDbAt (settings, f0 * multiple), expectedDb (f0 * multiple, f0, 1.2, delay), 0.3)
+                << knob << " at " << multiple << " f0";
+    }
+
+    // At the right end the delay of 1.875 samples is held at 2, so the comb's first notch
+    // sits at fs / 4 while the notch filter stays at 12800 Hz.
+    const auto right = makeSettings (combFilter, 1.0f);
+    EXPECT_NEAR (gainDbAt (right, 12000.0), expectedDb (12000.0, 12800.0, 1.2, 2.0), 0.3);
+    EXPECT_NEAR (gainDbAt (right, 6000.0), expectedDb (6000.0, 12800.0, 1.2, 2.0), 0.3);
+}
+
+TEST (FilterModule, TheSnapshotCarriesTheSmoothedValues)
+{
+    FilterModule filter;
+    filter.prepare (kRate, kBlock, 2);
+    const auto noise = signals::noise (4096, 0.1f, 5);
+
+    // 64 samples into the 20 ms cutoff ramp; the engage amount is set at once after a reset.
+    run (filter, makeSettings (svfFilter, -0.5f, 0.5f), std::vector<float> (noise.begin(), noise.begin() + 64));
+    auto s = filter.getDisplaySnapshot();
+    const auto target = lowCutoffFor (20.0, 0.5f);
+    EXPECT_NEAR (s.lowPassCutoff, 20000.0 + (target - 20000.0) * 64.0 / kRampSamples, 0.5);
+    EXPECT_EQ (s.displayFrequency, s.lowPassCutoff);
+    EXPECT_TRUE (s.lowPassSide);
+    EXPECT_NEAR (s.lowPassQ, qFor (16.0, 0.0, 1.0, 0.5, 0.5), 1.0e-4);
+    EXPECT_NEAR (s.highPassQ, 0.707, 1.0e-6);
+    EXPECT_EQ (s.mix, 1.0f);
+    EXPECT_EQ (s.lowPassOrder, 1.0f);
+    EXPECT_FALSE (s.isComb);
+
+    // Back into the dead zone: the engage ramp falls by 1/960 per sample.
+    run (filter, makeSettings (svfFilter, 0.0f, 0.5f), std::vector<float> (noise.begin(), noise.begin() + 96));
+    EXPECT_NEAR (filter.getDisplaySnapshot().mix, 1.0 - 96.0 / kRampSamples, 1.0e-4);
+
+    run (filter, makeSettings (svfFilter, 0.5f, 0.5f), noise);
+    s = filter.getDisplaySnapshot();
+    EXPECT_FALSE (s.lowPassSide);
+    EXPECT_NEAR (s.displayFrequency, highCutoffFor (18000.0, 0.5f), 0.01);
+    EXPECT_EQ (s.displayFrequency, s.highPassCutoff);
+}
+
+TEST (FilterModule, SettledSnapshotsFollowEachCharactersFormulas)
+{
+    struct Case
+    {
+        int mode;
+        float knob, reso;
+        double lowCutoff, highCutoff, lowQ, lowOrder, highOrder;
+    };
+
+    const auto cutoffScale = 1.0 - 0.16;  // Ladder at full resonance
+    const auto ms20Q = 1.0 / (2.0 - (0.586 + 1.354));
+
+    const Case cases[] = {
+        { cleanFilter, -0.5f, 0.3f, lowCutoffFor (20.0, 0.5f), 12.0, qFor (4.0, 0.0, 1.0, 0.3, 0.5), 2.0, 1.0 },
+        { cleanFilter, 0.05f, 0.3f, 20000.0, highCutoffFor (20000.0, 0.05f), 0.707, 1.0, 1.5 },
+        { djFilter, -0.4f, 0.2f, lowCutoffFor (25.0, 0.4f), 12.0, qFor (12.0, 0.45, 1.0, 0.2, 0.4), 1.0, 1.0 },
+        { ladderFilter, -0.5f, 1.0f, cutoffScale * lowCutoffFor (30.0, 0.5f), cutoffScale * 12.0, 0.707 + 0.293, 2.0, 2.0 },
+        { ms20Filter, -0.5f, 1.0f, lowCutoffFor (25.0, 0.5f), 12.0, ms20Q, 1.0, 1.0 },
+        { semFilter, 0.7f, 0.5f, 20000.0, highCutoffFor (18000.0, 0.7f), 0.707, 1.0, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        FilterModule filter;
+        filter.prepare (kRate, kBlock, 2);
+        run (filter, makeSettings (c.mode, c.knob, c.reso), std::vector<float> (4096, 0.0f));
+        const auto s = filter.getDisplaySnapshot();
+
+        EXPECT_NEAR (s.lowPassCutoff / c.lowCutoff, 1.0, 1.0e-5) << modeNames[c.mode];
+        EXPECT_NEAR (s.highPassCutoff / c.highCutoff, 1.0, 1.0e-5) << modeNames[c.mode];
+        EXPECT_NEAR (s.lowPassQ, c.lowQ, 1.0e-4) << modeNames[c.mode];
+        EXPECT_NEAR (s.lowPassOrder, c.lowOrder, 1.0e-6) << modeNames[c.mode];
+        EXPECT_NEAR (s.highPassOrder, c.highOrder, 1.0e-6) << modeNames[c.mode];
+        EXPECT_EQ (s.mix, std::min (10.0f * std::abs (c.knob), 1.0f)) << modeNames[c.mode];
+        EXPECT_FALSE (s.isComb);
+    }
+
+    FilterModule comb;
+    comb.prepare (kRate, kBlock, 2);
+    run (comb, makeSettings (combFilter, -0.5f, 0.5f), std::vector<float> (4096, 0.0f));
+    const auto s = comb.getDisplaySnapshot();
+    EXPECT_TRUE (s.isComb);
+    EXPECT_NEAR (s.combFrequency, 200.0, 1.0e-3);
+    EXPECT_NEAR (s.displayFrequency, 200.0, 1.0e-3);
+    EXPECT_NEAR (s.combQ, 1.2 + 6.8 * 0.5, 1.0e-5);
+    EXPECT_NEAR (s.combFeedback, 0.85 * 0.5, 1.0e-6);
+    EXPECT_EQ (s.combWet, 1.0f);
+    EXPECT_FALSE (s.lowPassSide);
+
+    // A flat sweep curve under the comb's own.
+    EXPECT_EQ (s.lowPassCutoff, 20000.0f);
+    EXPECT_EQ (s.highPassCutoff, 12.0f);
+    EXPECT_EQ (s.gain, 1.0f);
+    EXPECT_EQ (s.mix, 1.0f);
+}
+
+TEST (FilterModule, QLawAndOnePoleGainFollowTheirFormulas)
+{
+    struct Case
+    {
+        int mode;
+        float reso, amount;
+    };
+
+    const Case cases[] = { { cleanFilter, 1.0f, 0.0f }, { cleanFilter, 0.5f, 0.05f }, { djFilter, 0.0f, 0.5f },
+                           { djFilter, 0.9f, 1.0f },    { semFilter, 0.5f, 1.0f },    { svfFilter, 2.0f, 0.3f } };
+
+    for (const auto& c : cases)
+    {
+        const auto& k = filterCharacter (c.mode);
+        EXPECT_NEAR (FilterModule::shapeResonance (k, c.reso, c.amount),
+                     qFor (k.qMax, k.qBoost, k.qExponent, std::clamp ((double) c.reso, 0.0, 1.0), c.amount), 1.0e-5)
+            << modeNames[c.mode] << " reso " << c.reso << " amount " << c.amount;
+    }
+
+    const auto expectedGain = [] (double f, double rate)
+    {
+        const auto g = std::tan (juce::MathConstants<double>::pi * f / rate);
+        return g / (1.0 + g);
+    };
+
+    EXPECT_NEAR (FilterModule::onePoleCoefficient (48000.0, 1000.0f), expectedGain (1000.0, 48000.0), 1.0e-7);
+    EXPECT_NEAR (FilterModule::onePoleCoefficient (48000.0, 1.0f), expectedGain (5.0, 48000.0), 1.0e-7);
+    EXPECT_NEAR (FilterModule::onePoleCoefficient (22050.0, 20000.0f), expectedGain (0.45 * 22050.0, 22050.0), 1.0e-7);
+    EXPECT_EQ (filterCharacter (9).fMax, filterCharacter (combFilter).fMax);
+    EXPECT_EQ (filterCharacter (-3).qMax, filterCharacter (cleanFilter).qMax);
+}
+
+TEST (FilterModule, ACharacterChangeCrossfadesIntoFreshStateOverTwentyMilliseconds)
+{
+    const auto first = signals::noise (4096, 0.3f, 20);
+    const auto before = signals::noise (4096, 0.3f, 21);
+    const auto after = signals::noise (2048, 0.3f, 22);
+    const std::vector<float> silence (4096, 0.0f);
+
+    // Without resonance both characters share their cutoffs and Qs, so only the weights move.
+    const auto clean = makeSettings (cleanFilter, -0.4f);
+    const auto svf = makeSettings (svfFilter, -0.4f);
+
+    FilterModule switched, stayed, fresh;
+
+    for (auto* f : { &switched, &stayed, &fresh })
+        f->prepare (kRate, kBlock, 2);
+
+    // SVF, then Clean, then SVF again: its old state must not come back.
+    run (switched, svf, first);
+    run (switched, clean, before);
+    const auto switchedOut = run (switched, svf, after);
+
+    // Clean alone from the same cleared state, and SVF alone from cleared state.
+    run (stayed, clean, silence);
+    run (stayed, clean, before);
+    const auto cleanOut = run (stayed, clean, after);
+    run (fresh, svf, silence);
+    run (fresh, svf, silence);
+    const auto svfOut = run (fresh, svf, after);
+
+    for (int i = 0; i < kRampSamples; ++i)
+    {
+        const auto w = (float) (i + 1) / (float) kRampSamples;
+        ASSERT_NEAR (switchedOut[(size_t) i], (1.0f - w) * cleanOut[(size_t) i] + w * svfOut[(size_t) i], 2.0e-5f) << i;
+    }
+
+    const std::vector<float> tail (switchedOut.begin() + kRampSamples, switchedOut.end());
+    const std::vector<float> svfTail (svfOut.begin() + kRampSamples, svfOut.end());
+    EXPECT_EQ (signals::firstDifference (tail, svfTail), -1);
+}
+
+TEST (FilterModule, BlocksItWasNotPreparedForPassUntouched)
+{
+    const auto settings = makeSettings (svfFilter, -0.6f, 0.5f);
+    const auto noise = signals::noise (1024, 0.5f, 8);
+
+    FilterModule unprepared;
+    auto block = signals::makeBuffer (std::vector<float> (noise.begin(), noise.begin() + 256), 2);
+    unprepared.process (block, settings);
+    EXPECT_EQ (signals::firstDifference (signals::channel (block, 0), { noise.begin(), noise.begin() + 256 }), -1);
+
+    FilterModule filter;
+    filter.prepare (kRate, 512, 2);
+
+    auto tooLong = signals::makeBuffer (noise, 2);
+    filter.process (tooLong, settings);
+    EXPECT_EQ (signals::firstDifference (signals::channel (tooLong, 1), noise), -1);
+
+    juce::AudioBuffer<float> empty (2, 0), noChannels (0, 256);
+    filter.process (empty, settings);
+    filter.process (noChannels, settings);
+
+    // State for two channels only, however many were asked for; further channels pass.
+    for (const auto prepared : { 2, 6 })
+    {
+        filter.prepare (kRate, 512, prepared);
+        auto wide = signals::makeBuffer (std::vector<float> (noise.begin(), noise.begin() + 512), 6);
+        filter.process (wide, settings);
+
+        EXPECT_NE (signals::firstDifference (signals::channel (wide, 1), { noise.begin(), noise.begin() + 512 }), -1);
+
+        for (int ch = 2; ch < 6; ++ch)
+            EXPECT_EQ (signals::firstDifference (signals::channel (wide, ch), { noise.begin(), noise.begin() + 512 }), -1)
+                << prepared << " prepared, channel " << ch;
+    }
+}
+
+TEST (FilterModule, EveryModeStaysFiniteAndBoundedAtEveryRateAndExtreme)
+{
+    for (const auto rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const auto input = signals::noise ((int) (rate * 0.25), 0.5f, 4);
+
+        for (int mode = 0; mode < kNumFilterModes; ++mode)
+        {
+            for (const auto knob : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
+            {
+                FilterModule filter;
+                filter.prepare (rate, kBlock, 2);
+                const auto out = run (filter, makeSettings (mode, knob, 1.0f, 1.0f), input);
+
+                const auto finite = std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); });
+                EXPECT_TRUE (finite) << modeNames[mode] << " at " << rate << " knob " << knob;
+                // Within 30 dB of the input's peak of 0.5, whatever the resonance.
+                EXPECT_LT (signals::peak (out), 16.0) << modeNames[mode] << " at " << rate << " knob " << knob;
+            }
+        }
+    }
+
+    // The rest cutoff itself is held below 0.45 fs.
+    FilterModule filter;
+    filter.prepare (22050.0, kBlock, 2);
+    run (filter, makeSettings (svfFilter, 0.0f), std::vector<float> (1024, 0.0f));
+    EXPECT_FLOAT_EQ (filter.getDisplaySnapshot().lowPassCutoff, (float) (0.45 * 22050.0));
+}
+
+TEST (FilterModule, NonFiniteInputDoesNotStayInTheState)
+{
+    const auto clean = signals::noise (8 * kBlock, 0.3f, 9);
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            FilterModule filter;
+            filter.prepare (kRate, kBlock, 2);
+            const auto settings = makeSettings (mode, -0.5f, 0.8f, 0.5f);
+
+            auto poisoned = signals::noise (kBlock, 0.3f, 10);
+            poisoned[100] = bad;
+            run (filter, settings, poisoned);
+
+            const auto out = run (filter, settings, clean);
+            const auto finite = std::all_of (out.begin() + 4 * kBlock, out.end(), [] (float x) { return std::isfinite (x); });
+            EXPECT_TRUE (finite) << modeNames[mode] << " after " << bad;
+            EXPECT_GT (signals::rms (out, 4 * kBlock), 0.05 * signals::rms (clean)) << modeNames[mode] << " after " << bad;
+        }
+    }
+}
+
+TEST (FilterModule, ProcessingNeverAllocates)
+{
+    FilterModule filter;
+    filter.prepare (kRate, 512, 2);
+    auto buffer = signals::makeBuffer (signals::noise (512, 0.5f, 2), 2);
+    filter.process (buffer, makeSettings (cleanFilter, -0.5f));
+
+    const ScopedAllocationCounter allocations;
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+        for (const auto knob : { -0.7f, 0.0f, 0.6f })
+            filter.process (buffer, makeSettings (mode, knob, 0.7f, 0.4f));
+
+    EXPECT_EQ (allocations.count(), 0);
+}
