@@ -21,6 +21,8 @@ set (QUORVEL_SOURCES
     dsp/SampleDelay.cpp
     dsp/UtilityModule.cpp
     dsp/SaturationModule.cpp
+    dsp/SaturationCurves.cpp
+    dsp/SaturationVoicing.cpp
     dsp/EqModule.cpp
     dsp/FilterModule.cpp
     dsp/DynamicsModule.cpp
