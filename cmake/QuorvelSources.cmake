@@ -24,6 +24,7 @@ set (QUORVEL_SOURCES
     dsp/SaturationCurves.cpp
     dsp/SaturationVoicing.cpp
     dsp/EqModule.cpp
+    dsp/EqBandDesign.cpp
     dsp/FilterModule.cpp
     dsp/DynamicsModule.cpp
     dsp/DelayModule.cpp
