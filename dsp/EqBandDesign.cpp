@@ -100,6 +100,63 @@ namespace
     }
 }
 
+// The state lives in locals for the run, so that writing the samples cannot alias it.
+void EqSection::processBlock (int channel, float* samples, int numSamples) noexcept
+{
+    const auto c = coefficients;
+    auto s1 = z1[channel], s2 = z2[channel];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        const auto y = c.b0 * x + s1;
+        s1 = c.b1 * x - c.a1 * y + s2;
+        s2 = c.b2 * x - c.a2 * y;
+        samples[i] = y;
+    }
+
+    z1[channel] = s1;
+    z2[channel] = s2;
+}
+
+// Two independent recursions side by side run about as fast as one.
+void EqSection::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    const auto c = coefficients;
+    auto l1 = z1[0], l2 = z2[0], r1 = z1[1], r2 = z2[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto xl = left[i];
+        const auto xr = right[i];
+        const auto yl = c.b0 * xl + l1;
+        const auto yr = c.b0 * xr + r1;
+        l1 = c.b1 * xl - c.a1 * yl + l2;
+        r1 = c.b1 * xr - c.a1 * yr + r2;
+        l2 = c.b2 * xl - c.a2 * yl;
+        r2 = c.b2 * xr - c.a2 * yr;
+        left[i] = yl;
+        right[i] = yr;
+    }
+
+    z1[0] = l1;
+    z2[0] = l2;
+    z1[1] = r1;
+    z2[1] = r2;
+}
+
+void EqBandFilter::processBlock (int channel, float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        sections[(size_t) i].processBlock (channel, samples, numSamples);
+}
+
+void EqBandFilter::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        sections[(size_t) i].processBlock (left, right, numSamples);
+}
+
 void EqSection::setDesign (const BiquadCoefficients<double>& designed) noexcept
 {
     design = designed;

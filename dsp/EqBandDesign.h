@@ -43,6 +43,10 @@ struct EqSection
         return y;
     }
 
+    // The same steps over a run of samples of one channel, or of both channels at once.
+    void processBlock (int channel, float* samples, int numSamples) noexcept;
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     void setDesign (const BiquadCoefficients<double>& designed) noexcept;
     void clearState() noexcept;
     bool hasFiniteState() const noexcept;
@@ -63,6 +67,10 @@ struct EqBandFilter
 
         return x;
     }
+
+    // Section after section over the run: the same result as processSample sample by sample.
+    void processBlock (int channel, float* samples, int numSamples) noexcept;
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 
     void clearState() noexcept;
     bool hasFiniteState() const noexcept;

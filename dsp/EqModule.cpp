@@ -13,6 +13,7 @@ namespace
     constexpr float kActiveRangeDb = 0.05f;
     constexpr int kFirstBell = 2;
     constexpr int kNumBands = 8;
+    constexpr int kScratchSize = 64;
 
     enum ChannelMode { stereo, mid, side, leftOnly, rightOnly };
 
@@ -143,18 +144,11 @@ void EqModule::processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& 
                                   int numSamples, int numChannels)
 {
     if (channelMode != stereo)
-    {
         processBandChannels (band, buffer, channelMode, 0, numSamples, numChannels);
-        return;
-    }
-
-    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = band.processSample (ch, samples[i]);
-    }
+    else if (numChannels > 1)
+        band.processBlock (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    else
+        band.processBlock (0, buffer.getWritePointer (0), numSamples);
 }
 
 void EqModule::processBandChannels (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode,
@@ -164,11 +158,8 @@ void EqModule::processBandChannels (EqBandFilter& band, juce::AudioBuffer<float>
 
     if (numChannels < 2)
     {
-        if (channelMode == side || channelMode == rightOnly)
-            return;
-
-        for (int i = 0; i < numSamples; ++i)
-            left[i] = band.processSample (0, left[i]);
+        if (channelMode != side && channelMode != rightOnly)
+            band.processBlock (0, left, numSamples);
 
         return;
     }
@@ -178,42 +169,45 @@ void EqModule::processBandChannels (EqBandFilter& band, juce::AudioBuffer<float>
     switch (channelMode)
     {
         case mid:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto m = band.processSample (0, (left[i] + right[i]) * 0.5f);
-                const auto s = (left[i] - right[i]) * 0.5f;
-                left[i] = m + s;
-                right[i] = m - s;
-            }
-            break;
-
         case side:
-            for (int i = 0; i < numSamples; ++i)
+        {
+            // The filtered part runs through a scratch run; the other part is rebuilt from the input.
+            const auto filterMid = channelMode == mid;
+            float part[kScratchSize];
+
+            for (int start = 0; start < numSamples; start += kScratchSize)
             {
-                const auto m = (left[i] + right[i]) * 0.5f;
-                const auto s = band.processSample (1, (left[i] - right[i]) * 0.5f);
-                left[i] = m + s;
-                right[i] = m - s;
+                const auto n = std::min (kScratchSize, numSamples - start);
+                auto* l = left + start;
+                auto* r = right + start;
+
+                for (int i = 0; i < n; ++i)
+                    part[i] = filterMid ? (l[i] + r[i]) * 0.5f : (l[i] - r[i]) * 0.5f;
+
+                band.processBlock (filterMid ? 0 : 1, part, n);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto m = filterMid ? part[i] : (l[i] + r[i]) * 0.5f;
+                    const auto s = filterMid ? (l[i] - r[i]) * 0.5f : part[i];
+                    l[i] = m + s;
+                    r[i] = m - s;
+                }
             }
             break;
+        }
 
         case leftOnly:
-            for (int i = 0; i < numSamples; ++i)
-                left[i] = band.processSample (0, left[i]);
+            band.processBlock (0, left, numSamples);
             break;
 
         case rightOnly:
-            for (int i = 0; i < numSamples; ++i)
-                right[i] = band.processSample (1, right[i]);
+            band.processBlock (1, right, numSamples);
             break;
 
         case stereo:
         default:
-            for (int i = 0; i < numSamples; ++i)
-                left[i] = band.processSample (0, left[i]);
-
-            for (int i = 0; i < numSamples; ++i)
-                right[i] = band.processSample (1, right[i]);
+            band.processBlock (left, right, numSamples);
             break;
     }
 }
