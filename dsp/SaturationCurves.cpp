@@ -227,16 +227,36 @@ float saturateAntiderivative (int mode, float x, const SaturationCurve& curve)
 
 float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount)
 {
+    AntiderivativeMemo memo;
+    return saturateAntialiased (mode, x, previous, curve, amount, memo);
+}
+
+float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount,
+                           AntiderivativeMemo& memo)
+{
     const auto y = saturateSample (mode, x, curve);
 
     if (amount <= kAntialiasingOff)
+    {
+        memo.valid = false;
         return y;
+    }
 
-    // Within 1e-5 the quotient would divide by a tiny difference: the midpoint value stands in.
-    const auto a = std::abs (x - previous) > kSameInput
-                     ? (float) ((antiderivative (mode, (double) x, curve) - antiderivative (mode, (double) previous, curve))
-                                / ((double) x - (double) previous))
-                     : saturateSample (mode, (x + previous) * 0.5f, curve);
+    float a;
+
+    if (std::abs (x - previous) > kSameInput)
+    {
+        const auto atPrevious = memo.valid ? memo.value : antiderivative (mode, (double) previous, curve);
+        const auto atX = antiderivative (mode, (double) x, curve);
+        a = (float) ((atX - atPrevious) / ((double) x - (double) previous));
+        memo = { atX, true };
+    }
+    else
+    {
+        // Within 1e-5 the quotient would divide by a tiny difference: the midpoint value stands in.
+        a = saturateSample (mode, (x + previous) * 0.5f, curve);
+        memo.valid = false;
+    }
 
     return y + (a - y) * amount;
 }

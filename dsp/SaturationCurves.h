@@ -32,3 +32,15 @@ float saturateAntiderivative (int mode, float x, const SaturationCurve& curve);
 
 // First-order antiderivative anti-aliasing of the curve, blended in by amount (0..1).
 float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount);
+
+// F of the previous input, carried from one sample to the next while the curve stays the same.
+struct AntiderivativeMemo
+{
+    double value = 0.0;
+    bool valid = false;
+};
+
+// The same shaper for a caller walking a signal with one curve: a valid memo stands in for
+// F(previous) and is left holding F(x), or invalid when F(x) was not needed.
+float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount,
+                           AntiderivativeMemo& memo);

@@ -137,6 +137,7 @@ void SaturationModule::startCharacter (int mode) noexcept
         s.airSplit = s.transformerSplit = 0.0f;
         s.driveLowSplit = s.driveBandUpper = s.driveBandLower = s.drivePostLowpass = 0.0f;
         s.previousInput = 0.0f;
+        s.previousAntiderivative.valid = false;
         residualOffset[c] = 0.0f;
     }
 
@@ -205,6 +206,7 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
         {
             curve = makeSaturationCurve (mode, frame.effectiveDrive);
             curveDrive = frame.effectiveDrive;
+            channels[0].previousAntiderivative.valid = channels[1].previousAntiderivative.valid = false;
         }
 
         frame.residualCoefficient = fastSettleCountdown > 0 ? fastResidualCoefficient : slowResidualCoefficient;
@@ -267,7 +269,7 @@ void SaturationModule::designVoicing (float voicingDrive) noexcept
 
 float SaturationModule::antialiased (ChannelState& state, float input, float amount) noexcept
 {
-    const auto y = saturateAntialiased (currentMode, input, state.previousInput, curve, amount);
+    const auto y = saturateAntialiased (currentMode, input, state.previousInput, curve, amount, state.previousAntiderivative);
     state.previousInput = input;
     return y;
 }

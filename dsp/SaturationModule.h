@@ -35,6 +35,7 @@ private:
         float airSplit = 0.0f, transformerSplit = 0.0f;
         float driveLowSplit = 0.0f, driveBandUpper = 0.0f, driveBandLower = 0.0f, drivePostLowpass = 0.0f;
         float previousInput = 0.0f;
+        AntiderivativeMemo previousAntiderivative;
     };
 
     // Transposed direct form II in double.

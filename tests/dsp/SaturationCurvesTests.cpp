@@ -243,3 +243,31 @@ TEST (SaturationVoicing, DesignBiquadMatchesTheCookbookPrototypes)
     designBiquad (limited, biquadType::peaking, 10.0f, 3.0f, 0.1f, fs);
     expectSameDesign();
 }
+
+TEST (SaturationCurves, CarryingTheAntiderivativeAlongASignalChangesNothing)
+{
+    const auto input = [] (int i) { return 1.3f * std::sin (0.05f * (float) i) + (i % 7 == 0 ? 0.0f : 0.01f); };
+
+    for (int m = 0; m < kModes; ++m)
+    {
+        auto curve = makeSaturationCurve (m, 0.7f);
+        AntiderivativeMemo memo;
+        auto previous = 0.0f;
+
+        for (int i = 0; i < 2000; ++i)
+        {
+            // A new curve halfway: the caller drops the memo with it.
+            if (i == 1000)
+            {
+                curve = makeSaturationCurve (m, 0.2f);
+                memo.valid = false;
+            }
+
+            const auto x = i % 50 == 0 ? previous : input (i);   // repeated inputs take the midpoint path
+            const auto amount = i % 333 == 0 ? 0.0f : 0.8f;       // and so does a pause of the shaper
+            ASSERT_EQ (saturateAntialiased (m, x, previous, curve, amount, memo), saturateAntialiased (m, x, previous, curve, amount))
+                << "mode " << m << " at " << i;
+            previous = x;
+        }
+    }
+}
