@@ -73,10 +73,9 @@ namespace
     protected:
         void SetUp() override { eq.prepare (kRate); }
 
-        juce::AudioBuffer<float> run (juce::AudioBuffer<float> buffer, const EqSettings& s, int blockSize = 512)
+        juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& buffer, const EqSettings& s)
         {
-            modules::runInBlocks (eq, buffer, s, blockSize);
-            return buffer;
+            return modules::processed (eq, buffer, s, 512);
         }
 
         EqModule eq;
@@ -321,17 +320,9 @@ TEST_F (EqTest, EveryRateGivesFiniteOutputAndNonFiniteInputDoesNotStick)
 
     for (const auto rate : modules::kSampleRates)
     {
-        EqModule module;
-        module.prepare (rate);
-        auto buffer = stereoNoise (8192, 1.0f);
-        modules::runInBlocks (module, buffer, s, 512);
-        EXPECT_TRUE (modules::allFinite (buffer)) << rate;
-
-        auto bad = signals::makeBuffer (std::vector<float> (512, std::numeric_limits<float>::quiet_NaN()), 2);
-        module.process (bad, s);
-        auto after = stereoNoise (512);
-        module.process (after, s);
-        EXPECT_TRUE (modules::allFinite (after)) << rate;
+        const auto check = modules::checkAtRate<EqModule> (rate, s, stereoNoise (8192, 1.0f), std::numeric_limits<float>::quiet_NaN());
+        EXPECT_TRUE (check.finite) << rate;
+        EXPECT_TRUE (check.recovered) << rate;
     }
 }
 

@@ -46,10 +46,9 @@ namespace
     protected:
         void SetUp() override { heat.prepare (kRate); }
 
-        juce::AudioBuffer<float> run (juce::AudioBuffer<float> buffer, const SaturationSettings& s, int blockSize = 512)
+        juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& buffer, const SaturationSettings& s)
         {
-            modules::runInBlocks (heat, buffer, s, blockSize);
-            return buffer;
+            return modules::processed (heat, buffer, s, 512);
         }
 
         SaturationModule heat;
@@ -269,18 +268,12 @@ TEST_F (SaturationTest, EveryRateAndModeGivesFiniteOutputAndNonFiniteInputDoesNo
     for (const auto rate : modules::kSampleRates)
         for (int m = 0; m < kModes; ++m)
         {
-            SaturationModule module;
-            module.prepare (rate);
-            auto buffer = signals::makeBuffer (programme (4096, 2.0f), 2);
-            modules::runInBlocks (module, buffer, settingsFor (m, 1.0f, m % 2 == 0 ? 1.0f : -1.0f), 512);
-            EXPECT_TRUE (modules::allFinite (buffer)) << rate << " mode " << m;
-            EXPECT_LT (buffer.getMagnitude (0, 4096), 8.0f) << rate << " mode " << m;
-
-            auto bad = signals::makeBuffer (std::vector<float> (512, std::numeric_limits<float>::quiet_NaN()), 2);
-            module.process (bad, settingsFor (m, 1.0f));
-            auto after = signals::makeBuffer (programme (512, 0.5f), 2);
-            module.process (after, settingsFor (m, 1.0f));
-            EXPECT_TRUE (modules::allFinite (after)) << rate << " mode " << m;
+            const auto settings = settingsFor (m, 1.0f, m % 2 == 0 ? 1.0f : -1.0f);
+            const auto check = modules::checkAtRate<SaturationModule> (rate, settings, signals::makeBuffer (programme (4096, 2.0f), 2),
+                                                                       std::numeric_limits<float>::quiet_NaN());
+            EXPECT_TRUE (check.finite) << rate << " mode " << m;
+            EXPECT_LT (check.peak, 8.0f) << rate << " mode " << m;
+            EXPECT_TRUE (check.recovered) << rate << " mode " << m;
         }
 }
 

@@ -22,11 +22,9 @@ namespace
     protected:
         void SetUp() override { utility.prepare (kRate); }
 
-        // Processes the buffer in 256-sample blocks with one setting.
-        juce::AudioBuffer<float> run (juce::AudioBuffer<float> buffer, const UtilitySettings& s)
+        juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& buffer, const UtilitySettings& s)
         {
-            modules::runInBlocks (utility, buffer, s, 256);
-            return buffer;
+            return modules::processed (utility, buffer, s, 256);
         }
 
         UtilityModule utility;
@@ -316,17 +314,9 @@ TEST_F (UtilityTest, EveryRateGivesFiniteOutputAndNonFiniteInputDoesNotStick)
 
     for (const auto rate : modules::kSampleRates)
     {
-        UtilityModule module;
-        module.prepare (rate);
-        auto buffer = stereoNoise (4096, 1.0f);
-        modules::runInBlocks (module, buffer, s, 512);
-        EXPECT_TRUE (modules::allFinite (buffer)) << rate;
-
-        auto bad = signals::makeBuffer (std::vector<float> (512, std::numeric_limits<float>::infinity()), 2);
-        module.process (bad, s);
-        auto after = stereoNoise (512);
-        module.process (after, s);
-        EXPECT_TRUE (modules::allFinite (after)) << rate;
+        const auto check = modules::checkAtRate<UtilityModule> (rate, s, stereoNoise (4096, 1.0f), std::numeric_limits<float>::infinity());
+        EXPECT_TRUE (check.finite) << rate;
+        EXPECT_TRUE (check.recovered) << rate;
     }
 }
 

@@ -38,6 +38,15 @@ namespace modules
         }
     }
 
+    // A processed copy of the signal.
+    template <typename Module, typename Settings>
+    juce::AudioBuffer<float> processed (Module& module, juce::AudioBuffer<float> signal, const Settings& settings,
+                                        int blockSize)
+    {
+        runInBlocks (module, signal, settings, blockSize);
+        return signal;
+    }
+
     // True when every sample of every channel is finite.
     inline bool allFinite (const juce::AudioBuffer<float>& buffer)
     {
@@ -60,6 +69,35 @@ namespace modules
                 return false;
 
         return true;
+    }
+
+    struct RateCheck
+    {
+        bool finite;           // the loud signal came out finite
+        float peak;            // and peaked here
+        bool recovered;        // a clean block after a non-finite one came out finite
+    };
+
+    // A fresh module prepared at the rate runs a loud signal in 512-sample blocks, then a block
+    // of a non-finite value, then a clean block.
+    template <typename Module, typename Settings>
+    RateCheck checkAtRate (double rate, const Settings& settings, juce::AudioBuffer<float> loud, float nonFinite)
+    {
+        Module module;
+        module.prepare (rate);
+        runInBlocks (module, loud, settings, 512);
+
+        juce::AudioBuffer<float> bad (loud.getNumChannels(), 512);
+        for (int ch = 0; ch < bad.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (bad.getWritePointer (ch), nonFinite, 512);
+        module.process (bad, settings);
+
+        juce::AudioBuffer<float> after (loud.getNumChannels(), 512);
+        for (int ch = 0; ch < after.getNumChannels(); ++ch)
+            after.copyFrom (ch, 0, loud, ch, 0, 512);
+        module.process (after, settings);
+
+        return { allFinite (loud), loud.getMagnitude (0, loud.getNumSamples()), allFinite (after) };
     }
 
     constexpr double kSampleRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
