@@ -12,8 +12,13 @@ namespace
     constexpr float kMaxBassMonoHz = 1000.0f;
 
     enum ChannelMode { stereo, monoSum, sideOnly, leftOnly, rightOnly, swapped };
+}
 
-    bool isFinite (float x) noexcept { return std::isfinite (x); }
+// Prepared for 48 kHz from the start, so that the crossover has its state even before the
+// first prepare.
+UtilityModule::UtilityModule()
+{
+    prepare (48000.0);
 }
 
 void UtilityModule::prepare (double newSampleRate)
@@ -219,12 +224,12 @@ void UtilityModule::removeDc (juce::AudioBuffer<float>& buffer, int numSamples, 
 void UtilityModule::clearNonFiniteState (const juce::AudioBuffer<float>& buffer, int numChannels)
 {
     for (int c = 0; c < 2; ++c)
-        if (! isFinite (dcX1[c]) || ! isFinite (dcY1[c]))
+        if (! std::isfinite (dcX1[c]) || ! std::isfinite (dcY1[c]))
             dcX1[c] = dcY1[c] = 0.0f;
 
     const auto last = buffer.getNumSamples() - 1;
 
     for (int c = 0; c < numChannels; ++c)
-        if (! isFinite (buffer.getSample (c, last)))
+        if (! std::isfinite (buffer.getSample (c, last)))
             bassMonoFilter.reset();
 }

@@ -23,6 +23,8 @@ struct UtilitySettings
 class UtilityModule
 {
 public:
+    UtilityModule();
+
     void prepare (double sampleRate);
 
     // In place on channels 0 and 1; further channels are not touched.

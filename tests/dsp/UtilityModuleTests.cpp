@@ -339,3 +339,15 @@ TEST_F (UtilityTest, ProcessAllocatesNothing)
     }
     EXPECT_EQ (allocations.count(), 0);
 }
+
+TEST_F (UtilityTest, AModuleNotYetPreparedRunsAsAt48kHz)
+{
+    UtilitySettings s;
+    s.bassMono = true;
+    s.dcBlock = true;
+    s.gainDb = -4.0f;
+
+    UtilityModule fresh;
+    const auto input = stereoNoise (2048);
+    EXPECT_TRUE (modules::identical (modules::processed (fresh, input, s, 256), run (input, s)));
+}
