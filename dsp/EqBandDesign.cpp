@@ -189,6 +189,11 @@ bool isEqBell (int band)
     return band >= 2 && band <= 5;
 }
 
+bool isEqBandDynamic (int band, const EqBandSettings& s)
+{
+    return isEqBell (band) && std::abs (s.dynRange) >= kNeutralGainDb;
+}
+
 bool isEqBandNeutral (int band, const EqBandSettings& s)
 {
     if (band == lowCut)
@@ -197,7 +202,7 @@ bool isEqBandNeutral (int band, const EqBandSettings& s)
     if (band == highCut)
         return s.frequency >= kHighCutOffHz;
 
-    if (isEqBell (band) && std::abs (s.dynRange) >= kNeutralGainDb)
+    if (isEqBandDynamic (band, s))
         return false;
 
     return std::abs (s.gain) < kNeutralGainDb;

@@ -85,3 +85,6 @@ EqBandFilter designEqBand (int band, const EqBandSettings& settings, double samp
 bool isEqBandNeutral (int band, const EqBandSettings& settings);
 
 bool isEqBell (int band);
+
+// A bell whose dynamic range is 0.05 dB or more follows its detector.
+bool isEqBandDynamic (int band, const EqBandSettings& settings);

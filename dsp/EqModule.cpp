@@ -10,17 +10,11 @@ namespace
     constexpr float kDynamicRangeDb = 12.0f;    // the range is fully reached this far above the threshold
     constexpr float kFloorDb = -90.0f;
     constexpr float kMaxDynamicGainDb = 36.0f;
-    constexpr float kActiveRangeDb = 0.05f;
     constexpr int kFirstBell = 2;
     constexpr int kNumBands = 8;
     constexpr int kScratchSize = 64;
 
     enum ChannelMode { stereo, mid, side, leftOnly, rightOnly };
-
-    bool isDynamic (int band, const EqBandSettings& s) noexcept
-    {
-        return isEqBell (band) && std::abs (s.dynRange) >= kActiveRangeDb;
-    }
 
     float followerCoefficient (double seconds, double sampleRate) noexcept
     {
@@ -115,7 +109,7 @@ void EqModule::process (juce::AudioBuffer<float>& buffer, const EqSettings& sett
 
         if (isEqBell (b))
         {
-            if (isDynamic (b, s))
+            if (isEqBandDynamic (b, s))
             {
                 processDynamicBand (buffer, b, s, numSamples, numChannels);
                 continue;
