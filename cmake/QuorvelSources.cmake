@@ -30,7 +30,10 @@ set (QUORVEL_SOURCES
     dsp/SampleDelay.cpp
     dsp/UtilityModule.cpp
     dsp/SaturationModule.cpp
+    dsp/SaturationCurves.cpp
+    dsp/SaturationVoicing.cpp
     dsp/EqModule.cpp
+    dsp/EqBandDesign.cpp
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
     dsp/FilterDisplaySnapshot.cpp

@@ -1,37 +1,53 @@
 #pragma once
 
+#include "dsp/EqBandDesign.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
 
-// One band: 0 low cut, 1 low shelf, 2..5 bells, 6 high shelf, 7 high cut.
-struct EqBandSettings
-{
-    float frequency = 1000.0f;  // Hz
-    float gain = 0.0f;          // dB
-    float q = 1.0f;
-    int slope = 3;              // 0..5 = 6, 12, 18, 24, 36, 48 dB per octave
-    int channel = 0;            // 0 stereo, 1 mid, 2 side, 3 left, 4 right
-    float dynThreshold = -30.0f; // dB
-    float dynRange = 0.0f;      // dB, signed
-};
-
-struct EqSettings
-{
-    std::array<EqBandSettings, 8> bands {};
-};
-
+// The SCULPT module: eight bands in series, each on the stereo pair, mid, side, left or
+// right; the four bells can move their gain with the level a band-pass detector measures.
 class EqModule
 {
 public:
+    EqModule();
+
     void prepare (double sampleRate);
 
     void process (juce::AudioBuffer<float>& buffer, const EqSettings& settings);
+
+    // Applies one band to a stretch of the buffer in a channel mode.
+    void processBandChannels (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode,
+                              int startSample, int numSamples, int numChannels);
+
+    void processDynamicBand (juce::AudioBuffer<float>& buffer, int band, const EqBandSettings& settings,
+                             int numSamples, int numChannels);
 
     // Gain movement in dB of the dynamic bells 2..5, read by the editor.
     std::atomic<float> dynamicOffsets[4] {};
 
 private:
+    struct Detector
+    {
+        EqSection bandPass;
+        float lastFrequency = -1.0f, lastQ = -1.0f;   // -1: not designed
+        float envelope = 0.0f;                        // linear
+        float offset = 0.0f;                          // dB
+        bool active = false;                          // the bell ran dynamically
+    };
+
+    void redesignBands (const EqSettings& settings);
+    void processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode, int numSamples,
+                            int numChannels);
+    void designDetector (Detector& detector, const EqBandSettings& settings);
+    void clearNonFiniteState() noexcept;
+
     double sampleRate = 48000.0;
+    std::array<EqBandFilter, 8> bands {};
+    std::array<Detector, 4> detectors {};
+    float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+    EqSettings lastSettings {};
+    bool initialised = false;
 };

@@ -1,10 +1,378 @@
 #include "dsp/SaturationModule.h"
 
+#include "dsp/SaturationVoicing.h"
+
+namespace
+{
+    constexpr double kRampSeconds = 0.02;
+    constexpr double kFastSettleSeconds = 0.04;
+    constexpr int kRedesignInterval = 32;           // frames between voicing redesigns
+    constexpr float kRedesignThreshold = 1.0e-5f;
+    constexpr float kActiveDrive = 0.0001f;
+    constexpr float kTiltDb = 9.0f;
+    constexpr float kColourDepthScale = 0.55f;
+    constexpr float kHeldLevelHysteresis = 0.004f;
+    constexpr float kFloorDb = -100.0f;
+
+    // One-pole coefficient 1 - exp(-2 pi f / fs), in single precision.
+    float onePole (float frequency, double sampleRate) noexcept
+    {
+        return 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * frequency / (float) sampleRate);
+    }
+
+    float lowpass (float& state, float x, float coefficient) noexcept
+    {
+        state += (x - state) * coefficient;
+        return state;
+    }
+
+    float decibelsToGain (float dB) noexcept
+    {
+        return dB > kFloorDb ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    }
+
+    bool allFinite (std::initializer_list<float> values) noexcept
+    {
+        for (auto v : values)
+            if (! std::isfinite (v))
+                return false;
+
+        return true;
+    }
+}
+
+void SaturationModule::VoicingBiquad::setCoefficients (const double (&c)[5]) noexcept
+{
+    b0 = c[0];
+    b1 = c[1];
+    b2 = c[2];
+    a1 = c[3];
+    a2 = c[4];
+}
+
+void SaturationModule::VoicingBiquad::clearState() noexcept
+{
+    z1[0] = z1[1] = z2[0] = z2[1] = 0.0;
+}
+
+bool SaturationModule::VoicingBiquad::isFinite() const noexcept
+{
+    return std::isfinite (z1[0]) && std::isfinite (z1[1]) && std::isfinite (z2[0]) && std::isfinite (z2[1]);
+}
+
+SaturationModule::SaturationModule()
+{
+    prepare (48000.0);
+}
+
 void SaturationModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+
+    tiltCoefficient = onePole (700.0f, sampleRate);
+    airSplitCoefficient = onePole (3500.0f, sampleRate);
+    transformerSplitCoefficient = onePole (200.0f, sampleRate);
+    driveLowSplitCoefficient = onePole (300.0f, sampleRate);
+    driveBandUpperCoefficient = onePole (1500.0f, sampleRate);
+    driveBandLowerCoefficient = onePole (350.0f, sampleRate);
+    drivePostLowpassCoefficient = onePole (4000.0f, sampleRate);
+    slowResidualCoefficient = onePole (5.0f, sampleRate);
+    fastResidualCoefficient = onePole (120.0f, sampleRate);
+    envelopeSmoothingCoefficient = onePole (40.0f, sampleRate);
+    gainSmoothingCoefficient = onePole (16.0f, sampleRate);
+    compressorSplitCoefficient = onePole (5.0f, sampleRate);
+
+    for (int m = 0; m < saturationMode::count; ++m)
+    {
+        const auto& dynamics = characterDynamics (m);
+        const auto fs = (float) sampleRate;
+        attackCoefficients[m] = std::exp (-1.0f / std::max (dynamics.attackMs * 0.001f * fs, 0.001f));
+        releaseCoefficients[m] = std::exp (-1.0f / std::max (dynamics.releaseMs * 0.001f * fs, 0.001f));
+    }
+
+    fastSettleLength = (int) (sampleRate * kFastSettleSeconds);
+    fastSettleCountdown = fastSettleLength;
+
+    const auto rampSteps = (int) std::floor (sampleRate * kRampSeconds);
+
+    for (auto* s : { &driveSmoother, &lowGainSmoother, &highGainSmoother, &mixSmoother })
+        s->reset (rampSteps);
+
+    driveSmoother.setCurrentAndTargetValue (0.0f);
+    lowGainSmoother.setCurrentAndTargetValue (1.0f);
+    highGainSmoother.setCurrentAndTargetValue (1.0f);
+    mixSmoother.setCurrentAndTargetValue (1.0f);
+
+    clearSignalState();
+
+    for (auto& biquad : voicing)
+        biquad = {};
+
+    redesignCountdown = 0;
+    lastDesignDrive = -1.0f;
 }
 
-void SaturationModule::process (juce::AudioBuffer<float>&, const SaturationSettings&)
+void SaturationModule::clearSignalState() noexcept
 {
+    for (int c = 0; c < 2; ++c)
+    {
+        channels[c] = {};
+        residualOffset[c] = 0.0f;
+        compressorSplit[c] = 0.0f;
+    }
+
+    voicing[0].clearState();
+    voicing[1].clearState();
+    envelope = smoothedEnvelope = heldLevel = 0.0f;
+    gainTarget = compressorGain = 1.0f;
+}
+
+// A change of character clears only that character's state and settles the offset
+// remover fast, so the switch leaves no slowly decaying offset.
+void SaturationModule::startCharacter (int mode) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& s = channels[c];
+        s.airSplit = s.transformerSplit = 0.0f;
+        s.driveLowSplit = s.driveBandUpper = s.driveBandLower = s.drivePostLowpass = 0.0f;
+        s.previousInput = 0.0f;
+        s.previousAntiderivative.valid = false;
+        residualOffset[c] = 0.0f;
+    }
+
+    fastSettleCountdown = fastSettleLength;
+    voicing[0].clearState();
+    voicing[1].clearState();
+    lastDesignDrive = -1.0f;
+    redesignCountdown = 0;
+    currentMode = mode;
+    curveDrive = -1.0f;
+}
+
+void SaturationModule::process (juce::AudioBuffer<float>& buffer, const SaturationSettings& settings)
+{
+    const auto numChannels = std::min (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    const auto colour = juce::jlimit (-1.0f, 1.0f, settings.colour);
+    driveSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.drive));
+    mixSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.mix));
+    colourDepth = colour * kColourDepthScale;
+    lowGainSmoother.setTargetValue (decibelsToGain (-kTiltDb * colour));
+    highGainSmoother.setTargetValue (decibelsToGain (kTiltDb * colour));
+
+    const auto mode = juce::jlimit (0, saturationMode::count - 1, settings.mode);
+
+    if (mode != currentMode)
+        startCharacter (mode);
+
+    const auto& dynamics = characterDynamics (mode);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        FrameValues frame {};
+        frame.drive = driveSmoother.getNextValue();
+        frame.lowGain = lowGainSmoother.getNextValue();
+        frame.highGain = highGainSmoother.getNextValue();
+        frame.mix = mixSmoother.getNextValue();
+
+        const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
+        const auto levelDb = advanceDetector (detectorInput);
+
+        // Loud material gets the full drive, quiet material the drive reduced by the character's depth.
+        frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
+
+        if (dynamics.ratio > 1.0f && frame.drive > kActiveDrive)
+        {
+            const auto threshold = dynamics.thresholdDb;
+            const auto gainDb = frame.drive * (1.0f - 1.0f / dynamics.ratio)
+                                * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
+            gainTarget = decibelsToGain (gainDb);
+        }
+        else
+        {
+            gainTarget = 1.0f;
+        }
+
+        compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
+
+        if (frame.effectiveDrive != curveDrive)
+        {
+            curve = makeSaturationCurve (mode, frame.effectiveDrive);
+            curveDrive = frame.effectiveDrive;
+            channels[0].previousAntiderivative.valid = channels[1].previousAntiderivative.valid = false;
+        }
+
+        frame.residualCoefficient = fastSettleCountdown > 0 ? fastResidualCoefficient : slowResidualCoefficient;
+
+        if (fastSettleCountdown > 0)
+            --fastSettleCountdown;
+
+        const auto voicingDrive = frame.drive > kActiveDrive ? std::sqrt (frame.drive) : 0.0f;
+        frame.voiced = voicingDrive > 0.0f;
+
+        if (--redesignCountdown <= 0)
+        {
+            redesignCountdown = kRedesignInterval;
+
+            if (std::abs (voicingDrive - lastDesignDrive) > kRedesignThreshold)
+            {
+                designVoicing (voicingDrive);
+                lastDesignDrive = voicingDrive;
+            }
+        }
+
+        left[i] = processSample (0, left[i], frame);
+
+        if (right != nullptr)
+            right[i] = processSample (1, right[i], frame);
+    }
+
+    clearNonFiniteState();
+}
+
+// Returns the smoothed level in dB and updates the held level that scales the drive.
+float SaturationModule::advanceDetector (float e) noexcept
+{
+    const auto coefficient = e > envelope ? attackCoefficients[currentMode] : releaseCoefficients[currentMode];
+    envelope = coefficient * (envelope - e) + e;
+    smoothedEnvelope += (envelope - smoothedEnvelope) * envelopeSmoothingCoefficient;
+
+    const auto levelDb = smoothedEnvelope > 0.0f ? std::max (20.0f * std::log10 (smoothedEnvelope), kFloorDb) : kFloorDb;
+
+    // 0 at -30 dB, 1 at -6 dB; held against small wobbles.
+    const auto v = juce::jlimit (0.0f, 1.0f, (levelDb + 30.0f) / 24.0f);
+
+    if (std::abs (v - heldLevel) > kHeldLevelHysteresis)
+        heldLevel = v;
+
+    return levelDb;
+}
+
+void SaturationModule::designVoicing (float voicingDrive) noexcept
+{
+    const auto& v = characterVoicing (currentMode);
+    double coefficients[5];
+
+    designBiquad (coefficients, v.first.type, v.first.frequency, v.first.gainDb * voicingDrive, v.first.q, sampleRate);
+    voicing[0].setCoefficients (coefficients);
+
+    designBiquad (coefficients, v.second.type, v.second.frequency, v.second.gainDb * voicingDrive, v.second.q, sampleRate);
+    voicing[1].setCoefficients (coefficients);
+}
+
+float SaturationModule::antialiased (ChannelState& state, float input, float amount) noexcept
+{
+    const auto y = saturateAntialiased (currentMode, input, state.previousInput, curve, amount, state.previousAntiderivative);
+    state.previousInput = input;
+    return y;
+}
+
+float SaturationModule::processSample (int channel, float x, const FrameValues& frame) noexcept
+{
+    auto& s = channels[channel];
+    const auto ed = frame.effectiveDrive;
+    const auto a = tiltCoefficient;
+
+    const auto tiltLow = lowpass (s.inputTilt, x, a);
+    const auto u = frame.lowGain * tiltLow + frame.highGain * (x - tiltLow);
+    float y;
+
+    switch (currentMode)
+    {
+        case saturationMode::air:
+        {
+            // Only the harmonics generated from the highs are added.
+            const auto h = u - lowpass (s.airSplit, u, airSplitCoefficient);
+            y = u + (0.5f * ed + 0.2f) * (antialiased (s, h, ed) - h);
+            break;
+        }
+
+        case saturationMode::drive:
+        {
+            // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
+            const auto low = lowpass (s.driveLowSplit, u, driveLowSplitCoefficient);
+            const auto h = u - low;
+            const auto band = lowpass (s.driveBandUpper, h, driveBandUpperCoefficient)
+                              - lowpass (s.driveBandLower, h, driveBandLowerCoefficient);
+            const auto shaped = antialiased (s, h + band * 1.6f * ed, ed);
+            y = shaped + (lowpass (s.drivePostLowpass, shaped, drivePostLowpassCoefficient) - shaped) * ed + low;
+            break;
+        }
+
+        case saturationMode::transformer:
+        {
+            // Only the lows are saturated.
+            const auto low = lowpass (s.transformerSplit, u, transformerSplitCoefficient);
+            y = u - low + antialiased (s, low, ed);
+            break;
+        }
+
+        default:
+            y = antialiased (s, u, ed);
+            break;
+    }
+
+    if (frame.drive > kActiveDrive)
+    {
+        auto& o = residualOffset[channel];
+        const auto generated = y - u;
+        o += (generated - o) * frame.residualCoefficient;
+        y = generated - o + u;
+    }
+    else
+    {
+        residualOffset[channel] = 0.0f;
+    }
+
+    // The exact inverse of the input tilt.
+    const auto delta = frame.lowGain - frame.highGain;
+    auto out = (y - (1.0f - a) * delta * s.deEmphasis) / (a * delta + frame.highGain);
+    s.deEmphasis += (out - s.deEmphasis) * a;
+
+    if (colourDepth != 0.0f && frame.drive > kActiveDrive)
+    {
+        const auto lp = lowpass (s.outputTilt, out, a);
+        const auto t = frame.drive * colourDepth;
+        out = (out - lp) * (1.0f + t) + (1.0f - t) * lp;
+    }
+
+    if (frame.voiced)
+    {
+        out = (float) voicing[0].process (channel, (double) out);
+        out = (float) voicing[1].process (channel, (double) out);
+    }
+
+    // The compressor leaves the part below 5 Hz unscaled.
+    if (compressorGain != 1.0f)
+    {
+        const auto l = lowpass (compressorSplit[channel], out, compressorSplitCoefficient);
+        out = (out - l) * compressorGain + l;
+    }
+
+    return x + (out - x) * frame.mix;
+}
+
+// A non-finite input would otherwise stay in the recursive states for good.
+void SaturationModule::clearNonFiniteState() noexcept
+{
+    auto finite = allFinite ({ envelope, smoothedEnvelope, compressorGain, gainTarget })
+                  && voicing[0].isFinite() && voicing[1].isFinite();
+
+    for (int c = 0; c < 2 && finite; ++c)
+    {
+        const auto& s = channels[c];
+        finite = allFinite ({ s.inputTilt, s.deEmphasis, s.outputTilt, s.airSplit, s.transformerSplit, s.driveLowSplit,
+                              s.driveBandUpper, s.driveBandLower, s.drivePostLowpass, s.previousInput,
+                              residualOffset[c], compressorSplit[c] });
+    }
+
+    if (! finite)
+        clearSignalState();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SaturationCurves.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // Per-block settings of the HEAT module.
@@ -11,14 +13,96 @@ struct SaturationSettings
     float mix = 1.0f;       // 0..1
 };
 
+// The HEAT module: a tilt and its exact inverse around an anti-aliased curve, per-character
+// band splits, a level-dependent drive, offset removal, voicing filters, a gentle
+// compressor for Tape and Transformer, and a parallel mix.
 class SaturationModule
 {
 public:
+    SaturationModule();
+
     void prepare (double sampleRate);
 
     // In place on the first two channels.
     void process (juce::AudioBuffer<float>& buffer, const SaturationSettings& settings);
 
 private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    struct ChannelState
+    {
+        float inputTilt = 0.0f, deEmphasis = 0.0f, outputTilt = 0.0f;
+        float airSplit = 0.0f, transformerSplit = 0.0f;
+        float driveLowSplit = 0.0f, driveBandUpper = 0.0f, driveBandLower = 0.0f, drivePostLowpass = 0.0f;
+        float previousInput = 0.0f;
+        AntiderivativeMemo previousAntiderivative;
+    };
+
+    // Transposed direct form II in double.
+    struct VoicingBiquad
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double z1[2] {}, z2[2] {};
+
+        double process (int channel, double in) noexcept
+        {
+            const auto out = b0 * in + z1[channel];
+            z1[channel] = b1 * in - a1 * out + z2[channel];
+            z2[channel] = b2 * in - a2 * out;
+            return out;
+        }
+
+        void setCoefficients (const double (&c)[5]) noexcept;
+        void clearState() noexcept;
+        bool isFinite() const noexcept;
+    };
+
+    struct FrameValues
+    {
+        float drive, effectiveDrive, lowGain, highGain, mix, residualCoefficient;
+        bool voiced;
+    };
+
+    void clearSignalState() noexcept;
+    void startCharacter (int mode) noexcept;
+    float advanceDetector (float detectorInput) noexcept;
+    void designVoicing (float voicingDrive) noexcept;
+    float processSample (int channel, float x, const FrameValues& frame) noexcept;
+    float antialiased (ChannelState& state, float input, float amount) noexcept;
+    void clearNonFiniteState() noexcept;
+
     double sampleRate = 48000.0;
+
+    float tiltCoefficient = 0.0f, airSplitCoefficient = 0.0f, transformerSplitCoefficient = 0.0f;
+    float driveLowSplitCoefficient = 0.0f, driveBandUpperCoefficient = 0.0f, driveBandLowerCoefficient = 0.0f;
+    float drivePostLowpassCoefficient = 0.0f;
+
+    float colourDepth = 0.0f;
+    ChannelState channels[2];
+
+    float slowResidualCoefficient = 0.0f, fastResidualCoefficient = 0.0f;
+    float residualOffset[2] {};
+
+    int currentMode = -1;
+    int fastSettleCountdown = 0;
+    int fastSettleLength = 0;
+
+    VoicingBiquad voicing[2];
+    int redesignCountdown = 0;
+    float lastDesignDrive = -1.0f;
+
+    float envelope = 0.0f, smoothedEnvelope = 0.0f, envelopeSmoothingCoefficient = 0.0f, heldLevel = 0.0f;
+
+    float gainTarget = 1.0f, compressorGain = 1.0f, gainSmoothingCoefficient = 0.0f;
+    float compressorSplit[2] {};
+    float compressorSplitCoefficient = 0.0f;
+
+    Smoother driveSmoother, lowGainSmoother, highGainSmoother, mixSmoother;
+
+    // Per-mode envelope coefficients for the current rate, and the last curve built, so
+    // that a steady effective drive does not rebuild the same curve every frame.
+    float attackCoefficients[saturationMode::count] {};
+    float releaseCoefficients[saturationMode::count] {};
+    SaturationCurve curve;
+    float curveDrive = -1.0f;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Per-block settings of the utility section.
 struct UtilitySettings
@@ -17,10 +18,13 @@ struct UtilitySettings
     bool mute = false;
 };
 
-// Gain, balance, width, channel mode, polarity, bass mono, DC block and mute.
+// Gain, balance, width, channel mode, polarity, bass mono, DC block and mute. Gain,
+// balance, width and mute ramp per sample; the switches act at the next block.
 class UtilityModule
 {
 public:
+    UtilityModule();
+
     void prepare (double sampleRate);
 
     // In place on channels 0 and 1; further channels are not touched.
@@ -29,5 +33,19 @@ public:
     void removeDc (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
 
 private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    bool isNeutral (const UtilitySettings& settings) const noexcept;
+    void applyChannelMode (juce::AudioBuffer<float>& buffer, int channelMode, int numSamples);
+    void applyStereoGains (float* left, float* right, int numSamples, bool bassMono);
+    void applyMonoGain (float* samples, int numSamples);
+    void clearNonFiniteState (const juce::AudioBuffer<float>& buffer, int numChannels);
+
     double sampleRate = 48000.0;
+    float dcCoefficient = 0.999f;
+    float dcX1[2] {};
+    float dcY1[2] {};
+    float bassMonoFreq = 120.0f;
+    juce::dsp::LinkwitzRileyFilter<float> bassMonoFilter;
+    Smoother gainSmoother, balanceLeftSmoother, balanceRightSmoother, widthSmoother, muteSmoother;
 };

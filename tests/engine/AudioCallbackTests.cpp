@@ -71,6 +71,7 @@ namespace
         void SetUp() override
         {
             h.switchEverythingOff();
+            h.set ("sat.mode", 8.0f);   // Hard at zero drive passes levels within +-1 unchanged
         }
 
         ProcessorHarness h;

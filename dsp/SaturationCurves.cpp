@@ -1,0 +1,262 @@
+#include "dsp/SaturationCurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // The curves' own float constants.
+    constexpr float kLn2 = 0.6931472f;
+    constexpr float kHalfPi = 1.5707963f;
+    constexpr float kDenominatorGuard = 1.0e-5f;
+
+    constexpr float kAntialiasingOff = 0.0001f;
+    constexpr float kSameInput = 1.0e-5f;
+
+    template <typename T>
+    T signOf (T x) noexcept { return x < T (0) ? T (-1) : T (1); }
+
+    // The antiderivatives run in double: F(x) - F(previous) cancels badly in single
+    // precision at low drive, where F is nearly x^2 / 2 scaled by a large make-up gain.
+    double logCoshDouble (double x) noexcept
+    {
+        const auto a = std::abs (x);
+        return std::log1p (std::exp (-2.0 * a)) + a - std::log (2.0);
+    }
+
+    double antiderivative (int mode, double x, const SaturationCurve& curve) noexcept
+    {
+        const auto k = (double) curve.k;
+        const auto b = (double) curve.bias;
+        const auto o = (double) curve.offset;
+        const auto u = std::abs (k * x);
+        double value;
+
+        switch (mode)
+        {
+            case saturationMode::tube:
+            case saturationMode::air:
+                value = logCoshDouble ((x + b) * k) / k - x * o;
+                break;
+
+            case saturationMode::drive:
+                if (u < 1.0 / 3.0)
+                    value = u * u / k;
+                else if (u >= 2.0 / 3.0)
+                    value = (u - 7.0 / 27.0) / k;
+                else
+                {
+                    const auto s = 2.0 - 3.0 * u;
+                    value = (s * s * s / 27.0 - s / 3.0 + 11.0 / 27.0) / k;
+                }
+                break;
+
+            case saturationMode::fuzz:
+            {
+                const auto v = std::abs (x + b);
+                value = std::expm1 (-k * v) / std::max (k, 1.0e-7) + v - x * o;
+                break;
+            }
+
+            case saturationMode::console:
+            {
+                constexpr auto halfPi = 1.5707963267948966;
+
+                if (u < halfPi)
+                {
+                    // 1 - cos u, without its cancellation for small u.
+                    const auto s = std::sin (0.5 * u);
+                    value = 2.0 * s * s / k;
+                }
+                else
+                {
+                    value = (u - halfPi + 1.0) / k;
+                }
+                break;
+            }
+
+            case saturationMode::soft:
+                value = u < 1.0 ? (u * u / 2.0 - u * u * u * u / 12.0) / k : (2.0 * u / 3.0 - 0.25) / k;
+                break;
+
+            case saturationMode::hard:
+                value = u < 1.0 ? (k * x) * (k * x) * 0.5 / k : (u - 0.5) / k;
+                break;
+
+            case saturationMode::tape:
+            case saturationMode::transformer:
+            default:
+                value = logCoshDouble (u) / k;
+                break;
+        }
+
+        return value * (double) curve.gain;
+    }
+}
+
+float quadraticSoftClip (float x)
+{
+    const auto a = std::abs (x);
+
+    if (a < 1.0f / 3.0f)
+        return 2.0f * x;
+
+    if (a >= 2.0f / 3.0f)
+        return signOf (x);
+
+    const auto s = 2.0f - 3.0f * a;
+    return signOf (x) * (3.0f - s * s) / 3.0f;
+}
+
+float cubicSoftClip (float x)
+{
+    return std::abs (x) < 1.0f ? x - x * x * x / 3.0f : signOf (x) * 2.0f / 3.0f;
+}
+
+float exponentialClip (float x, float k)
+{
+    const auto e = std::expm1 (-k * std::abs (x));
+    return x >= 0.0f ? -e : e;
+}
+
+float logCosh (float x)
+{
+    const auto a = std::abs (x);
+    return std::log1p (std::exp (-2.0f * a)) + a - kLn2;
+}
+
+SaturationCurve makeSaturationCurve (int mode, float drive)
+{
+    const auto d = std::clamp (drive, 0.0f, 1.0f);
+    const auto oneMinus = 1.0f - d;
+    const auto r = 0.5f + 0.5f * oneMinus * oneMinus * oneMinus * oneMinus;   // 1 at zero drive, 0.5 at full
+    SaturationCurve c;
+
+    switch (mode)
+    {
+        case saturationMode::tube:
+        case saturationMode::air:
+        {
+            const auto tube = mode == saturationMode::tube;
+            c.k = (tube ? 3.0f : 6.0f) * d + 0.02f;
+            c.bias = (tube ? 0.3f : 0.22f) * d;
+            c.offset = std::tanh (c.bias * c.k);
+            c.gain = 2.0f * r / std::max (std::tanh ((r - c.bias) * c.k) + std::tanh ((r + c.bias) * c.k), kDenominatorGuard);
+            break;
+        }
+
+        case saturationMode::drive:
+            c.k = 5.0f * d + 1.0f / 3.0f;
+            c.gain = (0.5f / std::max (quadraticSoftClip (0.5f * c.k), kDenominatorGuard)) / (1.0f + 0.7f * d);
+            break;
+
+        case saturationMode::fuzz:
+            c.k = 14.0f * d + 0.0002f;
+            c.bias = 0.25f * d;
+            c.offset = exponentialClip (c.bias, c.k);
+            c.gain = 2.0f * r / std::max (exponentialClip (r - c.bias, c.k) + exponentialClip (r + c.bias, c.k), kDenominatorGuard);
+            break;
+
+        case saturationMode::console:
+            c.k = 1.35f * d + 0.02f;
+            c.gain = r / std::sin (r * c.k);
+            break;
+
+        case saturationMode::transformer:
+            c.k = 5.0f * d + 0.02f;
+            c.gain = (r / std::tanh (r * c.k)) / (1.0f + 0.12f * d);
+            break;
+
+        case saturationMode::soft:
+            c.k = 4.0f * d + 0.01f;
+            c.gain = r / std::max (cubicSoftClip (r * c.k), kDenominatorGuard);
+            break;
+
+        case saturationMode::hard:
+            c.k = 11.0f * d + 1.0f;
+            c.gain = 0.5f / std::clamp (0.5f * c.k, -1.0f, 1.0f);
+            break;
+
+        case saturationMode::tape:
+        default:
+            c.k = 3.5f * d + 0.02f;
+            c.gain = r / std::tanh (r * c.k);
+            break;
+    }
+
+    return c;
+}
+
+float saturateSample (int mode, float x, const SaturationCurve& c)
+{
+    switch (mode)
+    {
+        case saturationMode::tube:
+        case saturationMode::air:
+            return (std::tanh ((x + c.bias) * c.k) - c.offset) * c.gain;
+
+        case saturationMode::drive:
+            return quadraticSoftClip (c.k * x) * c.gain;
+
+        case saturationMode::fuzz:
+            return (exponentialClip (x + c.bias, c.k) - c.offset) * c.gain;
+
+        case saturationMode::console:
+        {
+            const auto kx = c.k * x;
+            return (std::abs (kx) < kHalfPi ? std::sin (kx) : signOf (kx)) * c.gain;
+        }
+
+        case saturationMode::soft:
+            return cubicSoftClip (c.k * x) * c.gain;
+
+        case saturationMode::hard:
+            return std::clamp (c.k * x, -1.0f, 1.0f) * c.gain;
+
+        case saturationMode::tape:
+        case saturationMode::transformer:
+        default:
+            return std::tanh (c.k * x) * c.gain;
+    }
+}
+
+float saturateAntiderivative (int mode, float x, const SaturationCurve& curve)
+{
+    return (float) antiderivative (mode, (double) x, curve);
+}
+
+float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount)
+{
+    AntiderivativeMemo memo;
+    return saturateAntialiased (mode, x, previous, curve, amount, memo);
+}
+
+float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount,
+                           AntiderivativeMemo& memo)
+{
+    const auto y = saturateSample (mode, x, curve);
+
+    if (amount <= kAntialiasingOff)
+    {
+        memo.valid = false;
+        return y;
+    }
+
+    float a;
+
+    if (std::abs (x - previous) > kSameInput)
+    {
+        const auto atPrevious = memo.valid ? memo.value : antiderivative (mode, (double) previous, curve);
+        const auto atX = antiderivative (mode, (double) x, curve);
+        a = (float) ((atX - atPrevious) / ((double) x - (double) previous));
+        memo = { atX, true };
+    }
+    else
+    {
+        // Within 1e-5 the quotient would divide by a tiny difference: the midpoint value stands in.
+        a = saturateSample (mode, (x + previous) * 0.5f, curve);
+        memo.valid = false;
+    }
+
+    return y + (a - y) * amount;
+}
