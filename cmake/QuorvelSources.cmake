@@ -26,6 +26,11 @@ set (QUORVEL_SOURCES
     dsp/DynamicsModule.cpp
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
+
+    look/Palette.cpp
+    look/Typefaces.cpp
+    look/TextStyles.cpp
+    look/ValueAndUnit.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
