@@ -31,6 +31,13 @@ set (QUORVEL_SOURCES
     look/Typefaces.cpp
     look/TextStyles.cpp
     look/ValueAndUnit.cpp
+    look/GlassPrimitives.cpp
+    look/GlassChips.cpp
+    look/GlassText.cpp
+    look/GlassGlow.cpp
+    look/GlassPanels.cpp
+    look/GlassSegments.cpp
+    look/GlassSliderMeter.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

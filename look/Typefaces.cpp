@@ -18,6 +18,11 @@ TypefaceSet::TypefaceSet()
     , displayBold (fromResource (QuorvelFontData::SpaceGroteskBold_ttf, QuorvelFontData::SpaceGroteskBold_ttfSize))
     , displayMedium (fromResource (QuorvelFontData::SpaceGroteskMedium_ttf, QuorvelFontData::SpaceGroteskMedium_ttfSize))
 {
+    // Decoding one glyph here sets up the framework's leak counters for glyphs and paths
+    // before this set is complete, so they outlive it at exit and see its glyphs released.
+    for (const auto* face : { &sansRegular, &sansMedium, &sansSemiBold, &monoSemiBold, &displayBold, &displayMedium })
+        if (*face != nullptr)
+            (*face)->getStringWidth ("0");
 }
 
 const juce::Typeface::Ptr& TypefaceSet::forRole (FontRole role) const noexcept
