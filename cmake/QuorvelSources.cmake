@@ -38,6 +38,7 @@ set (QUORVEL_SOURCES
     look/GlassPanels.cpp
     look/GlassSegments.cpp
     look/GlassSliderMeter.cpp
+    look/KnobFacePainter.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
