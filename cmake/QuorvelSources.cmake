@@ -39,6 +39,7 @@ set (QUORVEL_SOURCES
     look/GlassSegments.cpp
     look/GlassSliderMeter.cpp
     look/KnobFacePainter.cpp
+    look/QuorvLookAndFeel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
