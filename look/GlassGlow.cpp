@@ -15,10 +15,9 @@ namespace
 juce::uint8 glowPassAlpha (int pass, float intensity) noexcept
 {
     const auto k = (size_t) juce::jlimit (0, 3, pass);
-    const auto raw = intensity * kAlphaFactors[k] / kRestingIntensity;
+    const auto alpha = Glass::clampUnit (intensity * kAlphaFactors[k] / kRestingIntensity);
 
-    // Written so that NaN reads as 0; nearbyint rounds half to even in the default mode.
-    const auto alpha = raw > 0.0f ? std::min (raw, 1.0f) : 0.0f;
+    // nearbyint rounds half to even in the default rounding mode.
     return (juce::uint8) std::nearbyint (alpha * 255.0f);
 }
 

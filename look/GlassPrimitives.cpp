@@ -1,5 +1,7 @@
 #include "look/GlassPrimitives.h"
 
+#include "look/Palette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,22 @@ namespace Glass
     {
         g.setGradientFill (juce::ColourGradient (top, span.getX(), span.getY(), bottom, span.getX(), span.getBottom(), false));
         g.fillPath (shape);
+    }
+
+    void fillWell (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, uint8_t shadowAlpha,
+                   float shadowHeight)
+    {
+        juce::Path well;
+        well.addRoundedRectangle (area, cornerRadius);
+        g.setColour (Palette::well);
+        g.fillPath (well);
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (well);
+        g.setGradientFill (juce::ColourGradient (Palette::black.withAlpha ((juce::uint8) shadowAlpha), area.getX(), area.getY(),
+                                                 Palette::black.withAlpha ((juce::uint8) 0), area.getX(),
+                                                 area.getY() + shadowHeight, false));
+        g.fillRect (area.withHeight (shadowHeight));
     }
 
     juce::PathStrokeType roundStroke (float width) noexcept

@@ -69,18 +69,7 @@ void drawSegments (juce::Graphics& g, juce::Rectangle<float> area, const juce::S
     if (labels.isEmpty())
         return;
 
-    juce::Path well;
-    well.addRoundedRectangle (area, 7.0f);
-    g.setColour (Palette::well);
-    g.fillPath (well);
-
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (well);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x99000000), area.getX(), area.getY(),
-                                                 juce::Colour (0x00000000), area.getX(), area.getY() + 3.0f, false));
-        g.fillRect (area.withHeight (3.0f));
-    }
+    Glass::fillWell (g, area, 7.0f, 0x99, 3.0f);
 
     const auto count = labels.size();
     auto font = getFont (TextStyles::segmentLabel);

@@ -11,12 +11,6 @@ namespace
     constexpr float kThumbDiameter = 14.0f;
     constexpr float kTrackHeight = 6.0f;
 
-    // Written so that NaN reads as 0.
-    float clampUnit (float x) noexcept
-    {
-        return x > 0.0f ? std::min (x, 1.0f) : 0.0f;
-    }
-
     // Red over the top 12 %, amber down to 30 %, green below.
     juce::ColourGradient meterGradient (juce::Rectangle<float> inner)
     {
@@ -44,7 +38,7 @@ void drawGlassLinearSlider (juce::Graphics& g, juce::Rectangle<float> bounds, fl
     g.setColour (Palette::muted);
     g.fillRect (juce::Rectangle<float> (1.0f, 12.0f).withCentre (track.getCentre()));
 
-    const auto p = clampUnit (proportion);
+    const auto p = Glass::clampUnit (proportion);
     const auto thumb = juce::Rectangle<float> (kThumbDiameter, kThumbDiameter)
                            .withCentre ({ track.getX() + track.getWidth() * p, track.getCentreY() });
 
@@ -60,18 +54,7 @@ void drawGlassLinearSlider (juce::Graphics& g, juce::Rectangle<float> bounds, fl
 void drawMeterBar (juce::Graphics& g, juce::Rectangle<float> bounds, const float levels[2], const float peaks[2],
                    bool over)
 {
-    juce::Path well;
-    well.addRoundedRectangle (bounds, 6.0f);
-    g.setColour (Palette::well);
-    g.fillPath (well);
-
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (well);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xb2000000), bounds.getX(), bounds.getY(),
-                                                 juce::Colour (0x00000000), bounds.getX(), bounds.getY() + 5.0f, false));
-        g.fillRect (bounds.withHeight (5.0f));
-    }
+    Glass::fillWell (g, bounds, 6.0f, 0xb2, 5.0f);
 
     const auto inner = bounds.reduced (3.0f);
     const auto barWidth = std::max (0.0f, (inner.getWidth() - 2.0f) * 0.5f);
@@ -80,7 +63,7 @@ void drawMeterBar (juce::Graphics& g, juce::Rectangle<float> bounds, const float
     for (int i = 0; i < 2; ++i)
     {
         const auto barX = inner.getX() + (float) i * (barWidth + 2.0f);
-        const auto levelHeight = inner.getHeight() * clampUnit (levels[i]);
+        const auto levelHeight = inner.getHeight() * Glass::clampUnit (levels[i]);
 
         if (levelHeight > 1.0f)
         {
@@ -89,7 +72,7 @@ void drawMeterBar (juce::Graphics& g, juce::Rectangle<float> bounds, const float
             g.fillRoundedRectangle (barX, inner.getBottom() - levelHeight, barWidth, levelHeight, 2.0f);
         }
 
-        const auto peakHeight = inner.getHeight() * clampUnit (peaks[i]);
+        const auto peakHeight = inner.getHeight() * Glass::clampUnit (peaks[i]);
 
         if (peakHeight > 2.0f)
         {

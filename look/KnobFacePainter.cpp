@@ -15,12 +15,6 @@ namespace
     constexpr int kArcSegments = 18;
     constexpr float kLargeKnobSize = 60.0f;
 
-    // Written so that NaN reads as 0.
-    float clampUnit (float x) noexcept
-    {
-        return x > 0.0f ? std::min (x, 1.0f) : 0.0f;
-    }
-
     juce::Colour capCentreColour (bool hovered) noexcept
     {
         const auto k = 1.0f / (1.0f + (hovered ? 0.08f : 0.0f));
@@ -91,8 +85,8 @@ void drawKnobFace (KnobPaintCache& cache, juce::Graphics& g, juce::Rectangle<flo
         return;
 
     const auto centre = bounds.getCentre();
-    const auto valueAngle = knobAngleFor (clampUnit (value));
-    const auto startAngle = knobAngleFor (clampUnit (state.neutral));
+    const auto valueAngle = knobAngleFor (Glass::clampUnit (value));
+    const auto startAngle = knobAngleFor (Glass::clampUnit (state.neutral));
 
     if (metrics.capRadius > 4.0f)
     {
@@ -201,8 +195,8 @@ void drawModulationArcs (juce::Graphics& g, juce::Point<float> centre, const Kno
         const auto radius = metrics.trackWidth * 0.5f + metrics.radius + 3.0f + 3.0f * (float) i;
         const auto colour = (off ? Palette::muted : arc.colour).withAlpha ((juce::uint8) 0xe6);
 
-        const auto a0 = knobAngleFor (clampUnit (std::min (arc.from, arc.to)));
-        const auto a1 = knobAngleFor (clampUnit (std::max (arc.from, arc.to)));
+        const auto a0 = knobAngleFor (Glass::clampUnit (std::min (arc.from, arc.to)));
+        const auto a1 = knobAngleFor (Glass::clampUnit (std::max (arc.from, arc.to)));
 
         g.setColour (colour);
 

@@ -134,17 +134,7 @@ TEST (GlassChip, LitCaptionButtonLightsItsLedAndCaptionOnlyWhenOnAndEnabled)
     EXPECT_GE (ink.getX() + 20, 22);
     EXPECT_LE (ink.getRight() + 20, 22 + (int) std::ceil (font.getStringWidthFloat (caption)) + 1);
 
-    const auto brightest = [&] (const juce::Image& image)
-    {
-        auto best = juce::Colour (0xff000000);
-
-        for (int y = 0; y < h; ++y)
-            for (int x = 22; x < w; ++x)
-                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
-                    best = image.getPixelAt (x, y);
-
-        return best;
-    };
+    const auto brightest = [&] (const juce::Image& image) { return probe::brightest (image, { 22, 0, w - 22, h }); };
 
     EXPECT_TRUE (probe::near (brightest (lit), Palette::bright, 3));
     EXPECT_TRUE (probe::near (brightest (hovered), Palette::bright, 3));

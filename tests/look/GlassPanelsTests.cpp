@@ -12,18 +12,6 @@ namespace
     const juce::Colour black (0xff000000);
     const juce::Colour grey (0xff808080);
 
-    juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        auto best = juce::Colour (0xff000000);
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
-                    best = image.getPixelAt (x, y);
-
-        return best;
-    }
-
     juce::Rectangle<int> inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour canvas)
     {
         return probe::inkBounds (image.getClippedImage (area), canvas).translated (area.getX(), area.getY());
@@ -128,7 +116,7 @@ TEST (GlassPanels, HeaderDropsASubtitleThatDoesNotFitAndRulesTheRest)
         const auto image = probe::render (400, 20, [&] (juce::Graphics& g)
                                           { drawPanelHeader (g, { 0.0f, 0.0f, c.width, 20.0f }, title, subtitle, ramp, c.active); });
 
-        const auto titleInk = brightestIn (image, { 0, 0, (int) tw + 2, 20 });
+        const auto titleInk = probe::brightest (image, { 0, 0, (int) tw + 2, 20 });
 
         if (c.active)
             EXPECT_GT (titleInk.getGreen(), titleInk.getRed() + 40);
@@ -206,5 +194,5 @@ TEST (GlassPanels, ScopeTitleIsUpperCasedAtItsCorner)
     EXPECT_GE (ink.getY(), 25);
     EXPECT_LE (ink.getBottom(), 39);
     EXPECT_NEAR ((float) ink.getWidth(), expectedWidth, 3.0f);
-    EXPECT_TRUE (probe::near (brightestIn (image, ink), Palette::textDim, 40));
+    EXPECT_TRUE (probe::near (probe::brightest (image, ink), Palette::textDim, 40));
 }

@@ -9,18 +9,6 @@
 namespace
 {
     const juce::Colour black (0xff000000);
-
-    juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        auto best = black;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
-                    best = image.getPixelAt (x, y);
-
-        return best;
-    }
 }
 
 TEST (GlassSegments, CellsFillRowsAndCentreAnIncompleteLastRow)
@@ -130,8 +118,8 @@ TEST (GlassSegments, SelectedCellIsLiftedAndUnderlinedAndMarkedCellOutlined)
         EXPECT_TRUE (probe::near (probe::at (image, 40, 0), probe::over (juce::Colour (0x99000000).withMultipliedAlpha (2.5f / 3.0f), Palette::well), 1));
 
         // The selected label is bright, the others dim.
-        const auto selectedInk = brightestIn (image, { 110, 6, 80, 28 });
-        const auto plainInk = brightestIn (image, { 10, 6, 80, 28 });
+        const auto selectedInk = probe::brightest (image, { 110, 6, 80, 28 });
+        const auto plainInk = probe::brightest (image, { 10, 6, 80, 28 });
         EXPECT_GT (selectedInk.getBrightness(), plainInk.getBrightness() + 0.15f);
         EXPECT_LE (plainInk.getBrightness(), Palette::textDim.getBrightness() + 0.01f);
         EXPECT_GT (plainInk.getBrightness(), 0.3f);

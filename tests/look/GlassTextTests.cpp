@@ -13,14 +13,7 @@ namespace
     // The brightest pixel of an image column range, all rows.
     juce::Colour brightestIn (const juce::Image& image, int fromX, int toX)
     {
-        auto best = canvas;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = std::max (0, fromX); x < std::min (image.getWidth(), toX); ++x)
-                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
-                    best = image.getPixelAt (x, y);
-
-        return best;
+        return probe::brightest (image, { fromX, 0, toX - fromX, image.getHeight() });
     }
 
     juce::Image fittedReference (int w, int h, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font)

@@ -92,6 +92,19 @@ namespace probe
         return { left, top, right - left + 1, bottom - top + 1 };
     }
 
+    juce::Colour brightest (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        const auto clipped = area.getIntersection (image.getBounds());
+        auto best = juce::Colour (0xff000000);
+
+        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+            for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > best.getBrightness())
+                    best = image.getPixelAt (x, y);
+
+        return best;
+    }
+
     int countDifferences (const juce::Image& a, const juce::Image& b, int tolerance)
     {
         int count = 0;

@@ -27,6 +27,9 @@ namespace probe
     // The smallest rectangle holding every pixel farther than `tolerance` from `canvas`; empty when none.
     juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Colour canvas, int tolerance = 8);
 
+    // The brightest pixel inside area.
+    juce::Colour brightest (const juce::Image& image, juce::Rectangle<int> area);
+
     // Pixels that differ between two images of the same size by more than `tolerance` in any channel.
     int countDifferences (const juce::Image& a, const juce::Image& b, int tolerance = 0);
 
