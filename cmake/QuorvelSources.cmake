@@ -42,6 +42,20 @@ set (QUORVEL_SOURCES
     dsp/MultibandCompressor.cpp
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
+
+    look/Palette.cpp
+    look/Typefaces.cpp
+    look/TextStyles.cpp
+    look/ValueAndUnit.cpp
+    look/GlassPrimitives.cpp
+    look/GlassChips.cpp
+    look/GlassText.cpp
+    look/GlassGlow.cpp
+    look/GlassPanels.cpp
+    look/GlassSegments.cpp
+    look/GlassSliderMeter.cpp
+    look/KnobFacePainter.cpp
+    look/QuorvLookAndFeel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
