@@ -223,8 +223,8 @@ TEST (MacroSystem, BlocksSeeOnlyWholeTablesWhileMappingsChange)
     ProcessorHarness h;
     auto& p = h.processor;
     h.switchEverythingOff();
-    h.set ("sat.on", 1.0f);
     h.set ("eq.on", 1.0f);
+    h.set ("flt.on", 1.0f);   // both pass the signal untouched at their defaults
     h.set ("macro.1", 1.0f);
 
     auto macros = p.getMacrosTree (false);
@@ -246,14 +246,14 @@ TEST (MacroSystem, BlocksSeeOnlyWholeTablesWhileMappingsChange)
 
             p.processBlock (buffer, midi);
 
-            std::vector<float> sat (ModuleTap::kCopyLength), eqTap (ModuleTap::kCopyLength), right (ModuleTap::kCopyLength);
-            p.moduleTaps[saturationModule].copyLatest (sat.data(), right.data());
+            std::vector<float> filterTap (ModuleTap::kCopyLength), eqTap (ModuleTap::kCopyLength), right (ModuleTap::kCopyLength);
+            p.moduleTaps[filterModule].copyLatest (filterTap.data(), right.data());
             p.moduleTaps[eqModule].copyLatest (eqTap.data(), right.data());
 
-            // EQ runs before saturation in the default order; each trims by the same amount.
+            // EQ runs before the filter in the default order; each trims by the same amount.
             const auto eqGain = eqTap.back();
-            const auto satGain = sat.back() / eqGain;
-            if (std::abs (juce::Decibels::gainToDecibels (eqGain) - juce::Decibels::gainToDecibels (satGain)) > 1.0e-3f)
+            const auto filterGain = filterTap.back() / eqGain;
+            if (std::abs (juce::Decibels::gainToDecibels (eqGain) - juce::Decibels::gainToDecibels (filterGain)) > 1.0e-3f)
                 ++mismatches;
 
             ++blocks;
@@ -265,7 +265,7 @@ TEST (MacroSystem, BlocksSeeOnlyWholeTablesWhileMappingsChange)
         const auto amount = (double) (round % 23) * 0.5 - 5.0;
         macros.removeAllChildren (nullptr);
 
-        for (const auto* id : { "eq.trim", "sat.trim" })
+        for (const auto* id : { "eq.trim", "flt.trim" })
         {
             juce::ValueTree map ("MAP");
             map.setProperty ("macro", 0, nullptr);

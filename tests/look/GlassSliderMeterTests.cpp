@@ -48,7 +48,8 @@ TEST (GlassSlider, ThumbFollowsTheClampedProportionAlongTheTrack)
 
     for (const auto& [proportion, centreX] : cases)
     {
-        const auto image = probe::render (214, 30, [&] (juce::Graphics& g) { drawGlassLinearSlider (g, bounds, proportion, false); }, grey);
+        const auto p = proportion;   // structured bindings cannot be captured in C++17
+        const auto image = probe::render (214, 30, [&] (juce::Graphics& g) { drawGlassLinearSlider (g, bounds, p, false); }, grey);
         const auto [left, right] = brightSpan (image, 15, 0.8f);
         EXPECT_NEAR ((float) (left + right + 1) * 0.5f, centreX, 0.6f) << proportion;
         EXPECT_NEAR ((float) (right - left + 1), 14.0f, 1.5f) << proportion;
@@ -56,7 +57,8 @@ TEST (GlassSlider, ThumbFollowsTheClampedProportionAlongTheTrack)
 
     for (const auto& [highlighted, colour] : { std::pair { false, juce::Colour (0xffe8eaed) }, { true, juce::Colour (0xfff2f4f7) } })
     {
-        const auto image = probe::render (214, 30, [&] (juce::Graphics& g) { drawGlassLinearSlider (g, bounds, 1.0f, highlighted); }, grey);
+        const auto lit = highlighted;
+        const auto image = probe::render (214, 30, [&] (juce::Graphics& g) { drawGlassLinearSlider (g, bounds, 1.0f, lit); }, grey);
         EXPECT_TRUE (probe::near (probe::at (image, 207, 15), colour, 1));
 
         // The shadow falls 2 px below the thumb.

@@ -245,10 +245,11 @@ TEST (KnobFace, ModulationRingsShowTwoArcsTheirDotsAndABadgeForTheRest)
 
     for (const auto& [arcs, text] : { std::pair { three, "+1" }, { four, "+2" } })
     {
+        const juce::String badgeText (text);   // structured bindings cannot be captured in C++17
         const auto expected = probe::render (120, 120, [&] (juce::Graphics& g)
                                              {
                                                  g.setColour (Palette::text);
-                                                 drawCentredGlyphs (g, cache.badgeFont, text, kCentre, kCentre + 51.0f);
+                                                 drawCentredGlyphs (g, cache.badgeFont, badgeText, kCentre, kCentre + 51.0f);
                                              });
         EXPECT_EQ (probe::countDifferences (badge (arcs), expected.getClippedImage (badgeArea)), 0) << text;
         EXPECT_FALSE (probe::inkBounds (badge (arcs), black).isEmpty()) << text;
