@@ -1,5 +1,6 @@
 #include "bench/BenchSupport.h"
 
+#include "engine/FactoryPresets.h"
 #include "engine/QuorvAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -36,6 +37,17 @@ namespace
 
         runProcessor (state, processor, bench::kSampleRate, bench::kBlockSize);
     }
+
+    // Each factory preset runs the whole chain with settings a mix would use.
+    void factoryPreset (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        QuorvAudioProcessor processor;
+        const auto& preset = getFactoryPresets()[(size_t) state.range (0)];
+        applyFactoryPreset (processor, preset);
+        state.SetLabel (preset.name.toStdString());
+        runProcessor (state, processor, bench::kSampleRate, bench::kBlockSize);
+    }
 }
 
 BENCHMARK (wholeProcessorDefaults)
@@ -46,3 +58,5 @@ BENCHMARK (wholeProcessorDefaults)
     ->Args ({ 48000, 512 });
 
 BENCHMARK (allModulesOff);
+
+BENCHMARK (factoryPreset)->DenseRange (0, 10);
