@@ -26,6 +26,8 @@ set (QUORVEL_SOURCES
     dsp/DynamicsModule.cpp
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
+    dsp/ReverbTank.cpp
+    dsp/ShimmerStage.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

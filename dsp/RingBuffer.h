@@ -22,6 +22,12 @@ public:
     // The sample `delay` samples before the newest one; 0 is the newest. Clamped to 0..size-3.
     float readFractional (float delay) const noexcept;
 
+    // The sample written `age` writes before the newest one (0 is the newest), without interpolation.
+    float sampleAt (uint32_t age) const noexcept
+    {
+        return storage[(size_t) ((writePosition - 1u - age) & (uint32_t) mask)];
+    }
+
     int size() const noexcept { return (int) storage.size(); }
 
 private:

@@ -1,0 +1,487 @@
+#include "dsp/ReverbTank.h"
+
+#include "dsp/ReverbModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    constexpr float kPiF = 3.14159265f;
+    constexpr float kTwoPiF = 6.2831853f;
+    constexpr float kHalfPiF = 1.5707964f;
+    constexpr float kInvSqrt8 = 0.35355339f;
+
+    constexpr float kMinDecaySeconds = 0.1f, kMaxDecaySeconds = 30.0f;
+    constexpr float kMaxPreDelayMs = 1000.0f;
+    constexpr float kLineGlidePerSample = 0.0004f;
+
+    // Output taps of the feedback lines into the two channels.
+    constexpr float kTapFirst[16] = { 1, 1, -1, 1, 1, -1, 1, -1, 1, 1, -1, -1, 1, -1, -1, 1 };
+    constexpr float kTapSecond[16] = { 1, -1, 1, 1, -1, -1, 1, 1, -1, 1, 1, -1, -1, -1, 1, 1 };
+
+    // 48-bit linear congruential generator of the drand48 family, seeded so that every
+    // prepare draws the same tables.
+    class TankRandom
+    {
+    public:
+        uint32_t next() noexcept
+        {
+            state = (state * 0x5DEECE66Dull + 0xBull) & ((1ull << 48) - 1);
+            return (uint32_t) (state >> 16);
+        }
+
+        float unit() noexcept { return std::min ((float) next() * 0x1p-32f, 0.9999999f); }
+
+    private:
+        uint64_t state = 0x5EED5EEDull;
+    };
+
+    float onePoleCoefficient (double hz, double sampleRate)
+    {
+        return (float) (1.0 - std::exp (-kTwoPi * hz / sampleRate));
+    }
+
+    float glideCoefficient (double seconds, double sampleRate)
+    {
+        return (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
+    }
+
+    // Linear interpolation `delay` samples back from the newest sample.
+    float readLinear (const RingBuffer& ring, float delay) noexcept
+    {
+        const auto whole = (uint32_t) delay;
+        const auto a = ring.sampleAt (whole);
+        const auto b = ring.sampleAt (whole + 1u);
+        return a + (b - a) * (delay - (float) whole);
+    }
+
+    // sin (x) for x in 0..2 pi to within a few float ulps; branch-free, so the loop over the
+    // lines vectorises where a library call would not.
+    float sineOfPhase (float x) noexcept
+    {
+        auto y = kPiF - x;
+        y = y > kHalfPiF ? kPiF - y : y;
+        y = y < -kHalfPiF ? -kPiF - y : y;
+        const auto y2 = y * y;
+        return y * (1.0f + y2 * (-1.66666667e-1f + y2 * (8.33333333e-3f + y2 * (-1.98412698e-4f
+                     + y2 * (2.75573192e-6f + y2 * -2.50521084e-8f)))));
+    }
+
+    // One step of a one-pole glide over an array; false once no element moves any more,
+    // which stays so until the targets change.
+    template <size_t N>
+    bool glide (float (&current)[N], const float (&target)[N], float coefficient) noexcept
+    {
+        int moved = 0;
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto next = current[i] + (target[i] - current[i]) * coefficient;
+            moved |= next != current[i] ? 1 : 0;
+            current[i] = next;
+        }
+
+        return moved != 0;
+    }
+
+    void hadamard8 (float (&x)[8]) noexcept
+    {
+        for (int stride = 1; stride < 8; stride *= 2)
+            for (int i = 0; i < 8; ++i)
+                if ((i & stride) == 0)
+                {
+                    const auto a = x[i], b = x[i + stride];
+                    x[i] = a + b;
+                    x[i + stride] = a - b;
+                }
+    }
+}
+
+void ReverbTank::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    const auto sr = sampleRate;
+
+    for (auto& ring : preDelay)
+        ring.resize ((int) std::ceil (1.04 * sr) + 12);
+
+    for (auto& group : groups)
+        for (auto& ring : group.rings)
+            ring.resize ((int) std::ceil (0.06 * sr) + 12);
+
+    for (auto& ring : lines)
+        ring.resize ((int) std::ceil (0.016 * sr) + (int) std::ceil (0.26 * sr) + 20);
+
+    TankRandom random;
+
+    for (auto& group : groups)
+    {
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+        {
+            group.jitter[j] = random.unit() * 0.85f + 0.15f;
+            group.sign[j] = (random.next() & (1u << 30)) != 0 ? -1.0f : 1.0f;
+        }
+
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+            group.outputIndex[j] = j;
+
+        for (int i = ReverbDelayGroup::kNumLines - 1; i > 0; --i)
+        {
+            const auto k = (int) (((uint64_t) random.next() * (uint64_t) (i + 1)) >> 32);
+            std::swap (group.outputIndex[i], group.outputIndex[k]);
+        }
+    }
+
+    for (int i = 0; i < kNumLines; ++i)
+    {
+        table.lengthFactor[i] = random.unit() * 0.16f + 0.92f;
+        table.lfoRate[i] = random.unit() * 0.07f + 0.11f * (float) i + 0.13f;
+        initialLfoPhase[i] = random.unit() * kTwoPiF;
+        lfoIncrement[i] = (float) ((double) table.lfoRate[i] * kTwoPi / sr);
+    }
+
+    groupGlide = glideCoefficient (0.06, sr);
+    parameterGlide = glideCoefficient (0.02, sr);
+    freezeStep = (float) (1.0 / (sr * 0.05));
+    crossfadeStep = (float) (1.0 / (sr * 0.02));
+    configured = false;
+
+    reset();
+}
+
+void ReverbTank::reset()
+{
+    for (auto& ring : preDelay)
+        ring.clear();
+
+    for (auto& group : groups)
+        for (auto& ring : group.rings)
+            ring.clear();
+
+    for (auto& ring : lines)
+        ring.clear();
+
+    std::fill (std::begin (table.dampState), std::end (table.dampState), 0.0f);
+    std::copy (std::begin (initialLfoPhase), std::end (initialLfoPhase), std::begin (table.lfoPhase));
+
+    for (int ch = 0; ch < 2; ++ch)
+        lowCutState[ch] = highCutState[ch] = 0.0f;
+
+    freezeAmount = 0.0f;
+    crossfading = false;
+    crossfadePhase = 0.0f;
+    initialised = false;
+}
+
+void ReverbTank::configure (const ReverbParams& params)
+{
+    const auto g = reverbGeometry (params.type);
+    const auto t60 = params.effectiveDecaySeconds > 0.0f
+                         ? std::clamp (params.effectiveDecaySeconds, kMinDecaySeconds, kMaxDecaySeconds)
+                         : g.fallbackDecayLowSeconds + (g.fallbackDecayHighSeconds - g.fallbackDecayLowSeconds) * 0.5f;
+    const auto size = std::clamp (params.size, 0.0f, 1.0f);
+    const auto damping = std::clamp (params.damping, 0.0f, 1.0f);
+    const auto preDelayMs = std::clamp (params.preDelayMs, 0.0f, kMaxPreDelayMs);
+    const auto diffuse = params.diffuseScale;
+
+    if (configured && params.type == last.type && size == last.size && t60 == last.decaySeconds
+        && damping == last.damping && preDelayMs == last.preDelayMs && diffuse == last.diffuse)
+        return;
+
+    last = { params.type, size, t60, damping, preDelayMs, diffuse };
+    const auto firstConfiguration = ! configured;
+    configured = true;
+    parametersGliding = groupLengthsGliding = lineLengthsGliding = true;
+
+    const auto sr = sampleRate;
+    const auto dn = 2.0f * (damping - 0.5f);
+    const auto hfRatio = std::exp2 (-1.3f * dn) * g.highDecayRatio;
+    const auto dampHz = std::clamp (std::exp2 (-dn) * g.dampingHz, 1200.0f, 9000.0f);
+    const auto highHz = std::clamp (std::exp2 (-1.5f * dn) * g.tankHighCutHz, 3000.0f, 18000.0f);
+
+    const auto p = ((double) preDelayMs + (double) g.preDelayBaseMs) * 0.001 * sr;
+    preDelaySamples = std::max (0, (int) p);
+    preDelayTargetSamples = (float) std::max (p, 0.0);
+
+    auto base = ((double) g.diffusionMsAtSize0 + (double) (g.diffusionMsAtSize1 - g.diffusionMsAtSize0) * size) * 0.001 * sr * 0.5;
+
+    // The longest line must fit its ring.
+    if (diffuse != 1.0f)
+        base = std::min (sr * 0.056, (double) std::clamp (diffuse, 0.25f, 4.0f) * base);
+
+    for (auto& group : groups)
+    {
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+        {
+            const auto len = ((double) group.jitter[j] + j) * base * 0.125;
+            group.length[j] = std::max (1, (int) len);
+            group.targetLength[j] = (float) std::max (len, 1.0);
+        }
+
+        base *= 0.5;
+    }
+
+    const auto lineMs = (double) g.lineMsAtSize0 + (double) (g.lineMsAtSize1 - g.lineMsAtSize0) * size;
+    const auto highT60 = std::max ((double) std::clamp (hfRatio, 0.15f, 1.0f) * t60, 0.05);
+
+    for (int i = 0; i < kNumLines; ++i)
+    {
+        const auto len = std::exp2 (i / 16.0) * lineMs * 0.001 * sr * (double) table.lengthFactor[i];
+        table.targetLength[i] = (float) len;
+
+        if (firstConfiguration)
+            table.currentLength[i] = (float) len;
+
+        const auto seconds = len / sr;
+        table.feedbackGain[i] = (float) std::pow (10.0, -3.0 * seconds / (double) t60);
+        table.highGain[i] = (float) std::pow (10.0, -3.0 * seconds / highT60);
+    }
+
+    dampingCoefficient = onePoleCoefficient (dampHz, sr);
+    modulationDepthSamples = (float) ((double) g.modulationDepthMs * 0.001 * sr);
+    lowCutCoefficient = onePoleCoefficient (g.tankLowCutHz, sr);
+    highCutCoefficient = onePoleCoefficient (highHz, sr);
+    earlyLevel = g.earlyLevel;
+    lateLevel = g.lateLevel;
+    outputGain = g.outputGain;
+}
+
+ReverbTank::FrameControls ReverbTank::frameControls (const ReverbParams& params) const noexcept
+{
+    return { params.freeze ? 1.0f : 0.0f, params.density,
+             std::clamp (params.modulation, 0.0f, 2.0f) * modulationDepthSamples };
+}
+
+void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& params)
+{
+    configure (params);
+
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto controls = frameControls (params);
+    auto* first = buffer.getWritePointer (0);
+    auto* second = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        auto x1 = first[i];
+        auto x2 = second != nullptr ? second[i] : x1;
+        renderFrame (x1, x2, controls);
+        first[i] = x1;
+
+        if (second != nullptr)
+            second[i] = x2;
+    }
+}
+
+void ReverbTank::processSample (float& first, float& second, const ReverbParams& params) noexcept
+{
+    renderFrame (first, second, frameControls (params));
+}
+
+void ReverbTank::initialiseGlides() noexcept
+{
+    currentPreDelay = nextPreDelay = (float) preDelaySamples;
+
+    for (auto& group : groups)
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+            group.currentLength[j] = (float) group.length[j];
+
+    std::copy (std::begin (table.feedbackGain), std::end (table.feedbackGain), std::begin (smoothedFeedbackGain));
+    std::copy (std::begin (table.highGain), std::end (table.highGain), std::begin (smoothedHighGain));
+    smoothedDamping = dampingCoefficient;
+    smoothedLowCut = lowCutCoefficient;
+    smoothedHighCut = highCutCoefficient;
+    parametersGliding = false;
+    groupLengthsGliding = true;
+    initialised = true;
+}
+
+void ReverbTank::glideParameters() noexcept
+{
+    auto moved = glide (smoothedFeedbackGain, table.feedbackGain, parameterGlide);
+    moved |= glide (smoothedHighGain, table.highGain, parameterGlide);
+
+    float coefficients[3] = { smoothedDamping, smoothedLowCut, smoothedHighCut };
+    moved |= glide (coefficients, { dampingCoefficient, lowCutCoefficient, highCutCoefficient }, parameterGlide);
+    smoothedDamping = coefficients[0];
+    smoothedLowCut = coefficients[1];
+    smoothedHighCut = coefficients[2];
+
+    parametersGliding = moved;
+}
+
+void ReverbTank::readPreDelay (float& first, float& second) noexcept
+{
+    if (! crossfading && preDelayTargetSamples != currentPreDelay)
+    {
+        nextPreDelay = preDelayTargetSamples;
+        crossfadePhase = 0.0f;
+        crossfading = true;
+    }
+
+    first = readLinear (preDelay[0], currentPreDelay);
+    second = readLinear (preDelay[1], currentPreDelay);
+
+    if (crossfading)
+    {
+        // Equal power, so a jump in pre-delay neither clicks nor dips.
+        const auto oldGain = std::cos (crossfadePhase * kHalfPiF);
+        const auto newGain = std::sin (crossfadePhase * kHalfPiF);
+        first = oldGain * first + newGain * readLinear (preDelay[0], nextPreDelay);
+        second = oldGain * second + newGain * readLinear (preDelay[1], nextPreDelay);
+
+        crossfadePhase += crossfadeStep;
+
+        if (crossfadePhase >= 1.0f)
+        {
+            currentPreDelay = nextPreDelay;
+            crossfading = false;
+        }
+    }
+}
+
+void ReverbTank::diffuse (float (&io)[8]) noexcept
+{
+    auto moved = false;
+
+    for (auto& group : groups)
+    {
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+            group.rings[j].push (io[j]);
+
+        if (groupLengthsGliding)
+            moved |= glide (group.currentLength, group.targetLength, groupGlide);
+
+        float slots[8];
+
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+            slots[group.outputIndex[j]] = readLinear (group.rings[j], group.currentLength[j]) * group.sign[j];
+
+        hadamard8 (slots);
+
+        for (int j = 0; j < 8; ++j)
+            io[j] = slots[j] * kInvSqrt8;
+    }
+
+    groupLengthsGliding = moved;
+}
+
+void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept
+{
+    // Separate passes over the lines keep the arithmetic in vectorisable loops around the
+    // scalar ring accesses.
+    if (lineLengthsGliding)
+        lineLengthsGliding = glide (table.currentLength, table.targetLength, kLineGlidePerSample);
+
+    float delay[kNumLines];
+
+    for (int i = 0; i < kNumLines; ++i)
+    {
+        auto phase = table.lfoPhase[i] + lfoIncrement[i];
+        phase = phase > kTwoPiF ? phase - kTwoPiF : phase;
+        table.lfoPhase[i] = phase;
+
+        const auto length = table.currentLength[i];
+        delay[i] = length + sineOfPhase (phase) * std::min (length - 3.0f, modulationDepth);
+    }
+
+    float y0[kNumLines], y1[kNumLines], y2[kNumLines], y3[kNumLines], frac[kNumLines];
+
+    for (int i = 0; i < kNumLines; ++i)
+    {
+        // The samples written k - 1 to k + 2 writes before this one.
+        const auto k = (uint32_t) delay[i];
+        frac[i] = delay[i] - (float) k;
+        y0[i] = lines[i].sampleAt (k - 1u);
+        y1[i] = lines[i].sampleAt (k);
+        y2[i] = lines[i].sampleAt (k + 1u);
+        y3[i] = lines[i].sampleAt (k + 2u);
+    }
+
+    const auto f = freezeAmount;
+    float out[kNumLines];
+
+    for (int i = 0; i < kNumLines; ++i)
+    {
+        const auto t = frac[i];
+        const auto v = y1[i] + t * ((y2[i] - y0[i]) * 0.5f
+                                    + t * ((y0[i] - 2.5f * y1[i] + 2.0f * y2[i] - 0.5f * y3[i])
+                                           + t * (1.5f * (y1[i] - y2[i]) + (y3[i] - y0[i]) * 0.5f)));
+
+        auto& damp = table.dampState[i];
+        damp += (v - damp) * smoothedDamping;
+
+        // Frozen lines keep their content without loss or damping.
+        const auto gLow = smoothedFeedbackGain[i] + (1.0f - smoothedFeedbackGain[i]) * f;
+        const auto gHigh = smoothedHighGain[i] + (1.0f - smoothedHighGain[i]) * f;
+        out[i] = gLow * damp + gHigh * (v - damp);
+    }
+
+    float sum[4] {}, first[4] {}, second[4] {};
+
+    for (int i = 0; i < kNumLines; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            sum[lane] += out[i + lane];
+            first[lane] += out[i + lane] * kTapFirst[i + lane];
+            second[lane] += out[i + lane] * kTapSecond[i + lane];
+        }
+
+    outFirst = lateNorm * ((first[0] + first[1]) + (first[2] + first[3]));
+    outSecond = lateNorm * ((second[0] + second[1]) + (second[2] + second[3]));
+
+    // Householder reflection of the outputs plus the diffused input.
+    const auto mean = 0.125f * ((sum[0] + sum[1]) + (sum[2] + sum[3]));
+
+    for (int i = 0; i < kNumLines; ++i)
+        lines[i].push ((out[i] - mean) + inputGain * io[i & 7] * (i < 8 ? 1.0f : -1.0f));
+}
+
+void ReverbTank::renderFrame (float& first, float& second, const FrameControls& controls) noexcept
+{
+    if (! initialised)
+        initialiseGlides();
+
+    if (freezeAmount - freezeStep > controls.freezeTarget)
+        freezeAmount -= freezeStep;
+    else
+        freezeAmount = std::min (freezeAmount + freezeStep, controls.freezeTarget);
+
+    if (parametersGliding)
+        glideParameters();
+
+    preDelay[0].push (first);
+    preDelay[1].push (second);
+
+    float p1, p2;
+    readPreDelay (p1, p2);
+    p1 *= 1.0f - freezeAmount;
+    p2 *= 1.0f - freezeAmount;
+
+    float io[8] = { p1, p2, p1, p2, p1, p2, p1, p2 };
+    diffuse (io);
+
+    const auto early = earlyLevel * earlyNorm * controls.density;
+    const auto e1 = early * (io[0] + io[1] + io[2] + io[3] + io[4] + io[5] + io[6] + io[7]);
+    const auto e2 = early * (io[0] - io[1] + io[2] - io[3] + io[4] - io[5] + io[6] - io[7]);
+
+    float l1, l2;
+    runFeedbackNetwork (io, controls.modulationDepth, l1, l2);
+
+    const float y[2] = { lateLevel * l1 + e1, lateLevel * l2 + e2 };
+    float out[2];
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowCutState[ch] += (y[ch] - lowCutState[ch]) * smoothedLowCut;
+        highCutState[ch] += (y[ch] - lowCutState[ch] - highCutState[ch]) * smoothedHighCut;
+        out[ch] = highCutState[ch] * outputGain;
+    }
+
+    first = out[0];
+    second = out[1];
+}
