@@ -5,6 +5,20 @@
 
 namespace
 {
+    // Two seconds of noise first, so the timed blocks see settled glides and a full tank.
+    template <typename Process>
+    void warmUp (Process&& process)
+    {
+        juce::AudioBuffer<float> buffer (2, bench::kBlockSize);
+        juce::Random random (2);
+
+        for (int i = 0; i < (int) (2.0 * bench::kSampleRate) / bench::kBlockSize; ++i)
+        {
+            bench::fillNoise (buffer, random);
+            process (buffer);
+        }
+    }
+
     void delayDiffusedPingPong (benchmark::State& state)
     {
         DelayModule delay;
@@ -19,7 +33,9 @@ namespace
         settings.width = 1.4f;
         settings.duck = 0.3f;
 
-        bench::runBlocks (state, [&] (auto& buffer) { delay.process (buffer, settings, 0.0); });
+        const auto process = [&] (auto& buffer) { delay.process (buffer, settings, 0.0); };
+        warmUp (process);
+        bench::runBlocks (state, process);
     }
 
     // Argument 0: type (0 Plate, 1 Room, 2 Hall); argument 1: shimmer amount in percent.
@@ -35,7 +51,9 @@ namespace
         settings.color = 0.3f;
         settings.width = 1.2f;
 
-        bench::runBlocks (state, [&] (auto& buffer) { reverb.process (buffer, settings); });
+        const auto process = [&] (auto& buffer) { reverb.process (buffer, settings); };
+        warmUp (process);
+        bench::runBlocks (state, process);
     }
 }
 

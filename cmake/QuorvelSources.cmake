@@ -27,6 +27,7 @@ set (QUORVEL_SOURCES
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
     dsp/ReverbTank.cpp
+    dsp/ReverbTankBlock.cpp
     dsp/ShimmerStage.cpp
 )
 

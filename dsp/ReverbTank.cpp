@@ -1,25 +1,18 @@
 #include "dsp/ReverbTank.h"
 
 #include "dsp/ReverbModule.h"
+#include "dsp/ReverbTankKernels.h"
 
 #include <algorithm>
 #include <cmath>
 
+using namespace tankKernels;
+
 namespace
 {
-    constexpr double kTwoPi = 6.283185307179586;
-    constexpr float kPiF = 3.14159265f;
-    constexpr float kTwoPiF = 6.2831853f;
-    constexpr float kHalfPiF = 1.5707964f;
-    constexpr float kInvSqrt8 = 0.35355339f;
-
     constexpr float kMinDecaySeconds = 0.1f, kMaxDecaySeconds = 30.0f;
     constexpr float kMaxPreDelayMs = 1000.0f;
     constexpr float kLineGlidePerSample = 0.0004f;
-
-    // Output taps of the feedback lines into the two channels.
-    constexpr float kTapFirst[16] = { 1, 1, -1, 1, 1, -1, 1, -1, 1, 1, -1, -1, 1, -1, -1, 1 };
-    constexpr float kTapSecond[16] = { 1, -1, 1, 1, -1, -1, 1, 1, -1, 1, 1, -1, -1, -1, 1, 1 };
 
     // 48-bit linear congruential generator of the drand48 family, seeded so that every
     // prepare draws the same tables.
@@ -40,33 +33,12 @@ namespace
 
     float onePoleCoefficient (double hz, double sampleRate)
     {
-        return (float) (1.0 - std::exp (-kTwoPi * hz / sampleRate));
+        return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * hz / sampleRate));
     }
 
     float glideCoefficient (double seconds, double sampleRate)
     {
         return (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
-    }
-
-    // Linear interpolation `delay` samples back from the newest sample.
-    float readLinear (const RingBuffer& ring, float delay) noexcept
-    {
-        const auto whole = (uint32_t) delay;
-        const auto a = ring.sampleAt (whole);
-        const auto b = ring.sampleAt (whole + 1u);
-        return a + (b - a) * (delay - (float) whole);
-    }
-
-    // sin (x) for x in 0..2 pi to within a few float ulps; branch-free, so the loop over the
-    // lines vectorises where a library call would not.
-    float sineOfPhase (float x) noexcept
-    {
-        auto y = kPiF - x;
-        y = y > kHalfPiF ? kPiF - y : y;
-        y = y < -kHalfPiF ? -kPiF - y : y;
-        const auto y2 = y * y;
-        return y * (1.0f + y2 * (-1.66666667e-1f + y2 * (8.33333333e-3f + y2 * (-1.98412698e-4f
-                     + y2 * (2.75573192e-6f + y2 * -2.50521084e-8f)))));
     }
 
     // One step of a one-pole glide over an array; false once no element moves any more,
@@ -84,18 +56,6 @@ namespace
         }
 
         return moved != 0;
-    }
-
-    void hadamard8 (float (&x)[8]) noexcept
-    {
-        for (int stride = 1; stride < 8; stride *= 2)
-            for (int i = 0; i < 8; ++i)
-                if ((i & stride) == 0)
-                {
-                    const auto a = x[i], b = x[i + stride];
-                    x[i] = a + b;
-                    x[i + stride] = a - b;
-                }
     }
 }
 
@@ -138,8 +98,8 @@ void ReverbTank::prepare (double newSampleRate)
     {
         table.lengthFactor[i] = random.unit() * 0.16f + 0.92f;
         table.lfoRate[i] = random.unit() * 0.07f + 0.11f * (float) i + 0.13f;
-        initialLfoPhase[i] = random.unit() * kTwoPiF;
-        lfoIncrement[i] = (float) ((double) table.lfoRate[i] * kTwoPi / sr);
+        initialLfoPhase[i] = random.unit() * tankKernels::kTwoPi;
+        lfoIncrement[i] = (float) ((double) table.lfoRate[i] * juce::MathConstants<double>::twoPi / sr);
     }
 
     groupGlide = glideCoefficient (0.06, sr);
@@ -264,9 +224,29 @@ void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& 
     const auto controls = frameControls (params);
     auto* first = buffer.getWritePointer (0);
     auto* second = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const auto numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples;)
     {
+        const auto frames = std::min (numSamples - i, blockFramesAvailable (controls));
+
+        if (frames >= kMinBlockFrames)
+        {
+            if (second != nullptr)
+            {
+                renderBlock (first + i, second + i, frames, controls);
+            }
+            else
+            {
+                float mirror[kMaxBlockFrames];
+                std::copy (first + i, first + i + frames, mirror);
+                renderBlock (first + i, mirror, frames, controls);
+            }
+
+            i += frames;
+            continue;
+        }
+
         auto x1 = first[i];
         auto x2 = second != nullptr ? second[i] : x1;
         renderFrame (x1, x2, controls);
@@ -274,6 +254,8 @@ void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& 
 
         if (second != nullptr)
             second[i] = x2;
+
+        ++i;
     }
 }
 
@@ -329,8 +311,8 @@ void ReverbTank::readPreDelay (float& first, float& second) noexcept
     if (crossfading)
     {
         // Equal power, so a jump in pre-delay neither clicks nor dips.
-        const auto oldGain = std::cos (crossfadePhase * kHalfPiF);
-        const auto newGain = std::sin (crossfadePhase * kHalfPiF);
+        const auto oldGain = std::cos (crossfadePhase * kHalfPi);
+        const auto newGain = std::sin (crossfadePhase * kHalfPi);
         first = oldGain * first + newGain * readLinear (preDelay[0], nextPreDelay);
         second = oldGain * second + newGain * readLinear (preDelay[1], nextPreDelay);
 
@@ -372,73 +354,47 @@ void ReverbTank::diffuse (float (&io)[8]) noexcept
 
 void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept
 {
-    // Separate passes over the lines keep the arithmetic in vectorisable loops around the
-    // scalar ring accesses.
     if (lineLengthsGliding)
         lineLengthsGliding = glide (table.currentLength, table.targetLength, kLineGlidePerSample);
 
-    float delay[kNumLines];
+    int k[kNumLines];
+    float frac[kNumLines];
 
-    for (int i = 0; i < kNumLines; ++i)
+    for (int l = 0; l < kNumLines; ++l)
     {
-        auto phase = table.lfoPhase[i] + lfoIncrement[i];
-        phase = phase > kTwoPiF ? phase - kTwoPiF : phase;
-        table.lfoPhase[i] = phase;
-
-        const auto length = table.currentLength[i];
-        delay[i] = length + sineOfPhase (phase) * std::min (length - 3.0f, modulationDepth);
+        table.lfoPhase[l] = advancePhase (table.lfoPhase[l], lfoIncrement[l]);
+        const auto length = table.currentLength[l];
+        const auto d = lineReadDelay (length, table.lfoPhase[l], modulationSwing (length, modulationDepth));
+        k[l] = (int) d;
+        frac[l] = d - (float) k[l];
     }
 
-    float y0[kNumLines], y1[kNumLines], y2[kNumLines], y3[kNumLines], frac[kNumLines];
+    // Read before this sample's write: the samples written k - 1 .. k + 2 writes ago.
+    float y[4][kNumLines];
 
-    for (int i = 0; i < kNumLines; ++i)
-    {
-        // The samples written k - 1 to k + 2 writes before this one.
-        const auto k = (uint32_t) delay[i];
-        frac[i] = delay[i] - (float) k;
-        y0[i] = lines[i].sampleAt (k - 1u);
-        y1[i] = lines[i].sampleAt (k);
-        y2[i] = lines[i].sampleAt (k + 1u);
-        y3[i] = lines[i].sampleAt (k + 2u);
-    }
+    for (int l = 0; l < kNumLines; ++l)
+        for (int tap = 0; tap < 4; ++tap)
+            y[tap][l] = lines[l].sampleAt ((uint32_t) (k[l] - 1 + tap));
 
-    const auto f = freezeAmount;
     float out[kNumLines];
 
-    for (int i = 0; i < kNumLines; ++i)
-    {
-        const auto t = frac[i];
-        const auto v = y1[i] + t * ((y2[i] - y0[i]) * 0.5f
-                                    + t * ((y0[i] - 2.5f * y1[i] + 2.0f * y2[i] - 0.5f * y3[i])
-                                           + t * (1.5f * (y1[i] - y2[i]) + (y3[i] - y0[i]) * 0.5f)));
+    for (int l = 0; l < kNumLines; ++l)
+        out[l] = decayedLineOutput (catmullRom (y[0][l], y[1][l], y[2][l], y[3][l], frac[l]), table.dampState[l], smoothedDamping,
+                                    frozenGain (smoothedFeedbackGain[l], freezeAmount), frozenGain (smoothedHighGain[l], freezeAmount));
 
-        auto& damp = table.dampState[i];
-        damp += (v - damp) * smoothedDamping;
+    const auto mix = mixLines (out, lateNorm);
+    outFirst = mix.first;
+    outSecond = mix.second;
 
-        // Frozen lines keep their content without loss or damping.
-        const auto gLow = smoothedFeedbackGain[i] + (1.0f - smoothedFeedbackGain[i]) * f;
-        const auto gHigh = smoothedHighGain[i] + (1.0f - smoothedHighGain[i]) * f;
-        out[i] = gLow * damp + gHigh * (v - damp);
-    }
+    for (int l = 0; l < kNumLines; ++l)
+        lines[l].push (lineInput (out[l], mix.mean, io[l & 7], inputGain, l));
+}
 
-    float sum[4] {}, first[4] {}, second[4] {};
-
-    for (int i = 0; i < kNumLines; i += 4)
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            sum[lane] += out[i + lane];
-            first[lane] += out[i + lane] * kTapFirst[i + lane];
-            second[lane] += out[i + lane] * kTapSecond[i + lane];
-        }
-
-    outFirst = lateNorm * ((first[0] + first[1]) + (first[2] + first[3]));
-    outSecond = lateNorm * ((second[0] + second[1]) + (second[2] + second[3]));
-
-    // Householder reflection of the outputs plus the diffused input.
-    const auto mean = 0.125f * ((sum[0] + sum[1]) + (sum[2] + sum[3]));
-
-    for (int i = 0; i < kNumLines; ++i)
-        lines[i].push ((out[i] - mean) + inputGain * io[i & 7] * (i < 8 ? 1.0f : -1.0f));
+float ReverbTank::bandLimit (int channel, float y) noexcept
+{
+    lowCutState[channel] += (y - lowCutState[channel]) * smoothedLowCut;
+    highCutState[channel] += (y - lowCutState[channel] - highCutState[channel]) * smoothedHighCut;
+    return highCutState[channel] * outputGain;
 }
 
 void ReverbTank::renderFrame (float& first, float& second, const FrameControls& controls) noexcept
@@ -466,22 +422,12 @@ void ReverbTank::renderFrame (float& first, float& second, const FrameControls& 
     diffuse (io);
 
     const auto early = earlyLevel * earlyNorm * controls.density;
-    const auto e1 = early * (io[0] + io[1] + io[2] + io[3] + io[4] + io[5] + io[6] + io[7]);
-    const auto e2 = early * (io[0] - io[1] + io[2] - io[3] + io[4] - io[5] + io[6] - io[7]);
+    const auto e1 = early * earlySumFirst (io);
+    const auto e2 = early * earlySumSecond (io);
 
     float l1, l2;
     runFeedbackNetwork (io, controls.modulationDepth, l1, l2);
 
-    const float y[2] = { lateLevel * l1 + e1, lateLevel * l2 + e2 };
-    float out[2];
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        lowCutState[ch] += (y[ch] - lowCutState[ch]) * smoothedLowCut;
-        highCutState[ch] += (y[ch] - lowCutState[ch] - highCutState[ch]) * smoothedHighCut;
-        out[ch] = highCutState[ch] * outputGain;
-    }
-
-    first = out[0];
-    second = out[1];
+    first = bandLimit (0, lateLevel * l1 + e1);
+    second = bandLimit (1, lateLevel * l2 + e2);
 }

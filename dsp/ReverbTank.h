@@ -69,6 +69,12 @@ public:
     const ReverbLineTable& getLineTable() const noexcept { return table; }
 
 private:
+    // Frames rendered together once every glide has settled; the feedback lines are far longer,
+    // so a block never reads what it writes itself.
+    static constexpr int kMaxBlockFrames = 64;
+    static constexpr int kMinBlockFrames = 4;
+    static constexpr int kMaxHistory = 2 * kMaxBlockFrames + 8;
+
     struct FrameControls
     {
         float freezeTarget;
@@ -80,6 +86,15 @@ private:
     void initialiseGlides() noexcept;
     void glideParameters() noexcept;
     void renderFrame (float& first, float& second, const FrameControls& controls) noexcept;
+    float bandLimit (int channel, float y) noexcept;
+
+    // How many frames may go through renderBlock now: 0 while anything still glides or fades.
+    int blockFramesAvailable (const FrameControls& controls) const noexcept;
+    void renderBlock (float* first, float* second, int numFrames, const FrameControls& controls) noexcept;
+    void readBlock (const RingBuffer& ring, float delay, int numFrames, float gain, float* out) noexcept;
+    void diffuseBlock (int numFrames) noexcept;
+    void gatherLineReads (int line, int numFrames) noexcept;
+    void runFeedbackNetworkBlock (int numFrames, float modulationDepth) noexcept;
     void diffuse (float (&io)[8]) noexcept;
     void runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept;
 
@@ -117,6 +132,20 @@ private:
     // The drawn starting phases, restored by every reset so a reset replays identically.
     float initialLfoPhase[kNumLines] {};
     float lfoIncrement[kNumLines] {};   // radians per sample
+
+    // Working arrays of renderBlock.
+    struct BlockScratch
+    {
+        float preDelayed[2][kMaxBlockFrames];
+        float io[8][kMaxBlockFrames];
+        float slots[8][kMaxBlockFrames];
+        float history[kMaxHistory];
+        int whole[kMaxBlockFrames][kNumLines];
+        float frac[kMaxBlockFrames][kNumLines];
+        float read[4][kMaxBlockFrames][kNumLines];
+        float lineInputs[kNumLines][kMaxBlockFrames];
+        float late[2][kMaxBlockFrames];
+    } block;
 
     struct
     {
