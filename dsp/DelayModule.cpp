@@ -2,6 +2,7 @@
 
 #include "dsp/BeatDivisions.h"
 #include "dsp/FiniteSample.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,6 @@ namespace
 
     // The loop filters must stay below Nyquist or the feedback diverges at low sample rates.
     constexpr double kMaxCutoffOverRate = 0.45;
-
-    float onePoleCoefficient (double sampleRate, double seconds)
-    {
-        return (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
-    }
 }
 
 void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
@@ -53,8 +49,8 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
     diffusion.reset (sampleRate, 0.08);
     diffusion.setCurrentAndTargetValue (0.0f);
 
-    duckAttack = onePoleCoefficient (sampleRate, 0.008);
-    duckRelease = onePoleCoefficient (sampleRate, 0.25);
+    duckAttack = onePoleCoefficientForSeconds (0.008, sampleRate);
+    duckRelease = onePoleCoefficientForSeconds (0.25, sampleRate);
 
     const auto rateScale = (float) (sampleRate / 48000.0);
 

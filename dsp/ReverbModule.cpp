@@ -1,23 +1,18 @@
 #include "dsp/ReverbModule.h"
 
 #include "dsp/FiniteSample.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    constexpr double kTwoPi = 6.283185307179586;
     constexpr float kMaxHeardPreDelayMs = 600.0f;
     constexpr float kTiltHz = 700.0f;
     constexpr float kTiltRangeDb = 14.0f;
     constexpr float kShimmerHighPassHz = 250.0f;
     constexpr float kSilentDb = -100.0f;
-
-    float onePoleCoefficient (double hz, double sampleRate)
-    {
-        return (float) (1.0 - std::exp (-kTwoPi * hz / sampleRate));
-    }
 
     // Level-match law per type: gain a at decay b seconds, c dB less per doubling of the
     // decay, e dB more per unit of damping above the middle.

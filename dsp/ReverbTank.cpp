@@ -1,5 +1,6 @@
 #include "dsp/ReverbTank.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/ReverbModule.h"
 #include "dsp/ReverbTankKernels.h"
 
@@ -30,16 +31,6 @@ namespace
     private:
         uint64_t state = 0x5EED5EEDull;
     };
-
-    float onePoleCoefficient (double hz, double sampleRate)
-    {
-        return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * hz / sampleRate));
-    }
-
-    float glideCoefficient (double seconds, double sampleRate)
-    {
-        return (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
-    }
 
     // One step of a one-pole glide over an array; false once no element moves any more,
     // which stays so until the targets change.
@@ -102,8 +93,8 @@ void ReverbTank::prepare (double newSampleRate)
         lfoIncrement[i] = (float) ((double) table.lfoRate[i] * juce::MathConstants<double>::twoPi / sr);
     }
 
-    groupGlide = glideCoefficient (0.06, sr);
-    parameterGlide = glideCoefficient (0.02, sr);
+    groupGlide = onePoleCoefficientForSeconds (0.06, sr);
+    parameterGlide = onePoleCoefficientForSeconds (0.02, sr);
     freezeStep = (float) (1.0 / (sr * 0.05));
     crossfadeStep = (float) (1.0 / (sr * 0.02));
     configured = false;

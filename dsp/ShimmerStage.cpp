@@ -1,5 +1,7 @@
 #include "dsp/ShimmerStage.h"
 
+#include "dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,11 +28,6 @@ namespace
     float spreadWindow (float factor, float base) noexcept
     {
         return ((2.0f * factor - 1.0f) * kWindowSpread + 1.0f) * base;
-    }
-
-    float onePoleCoefficient (double hz, double sampleRate)
-    {
-        return (float) (1.0 - std::exp (-2.0 * 3.141592653589793 * hz / sampleRate));
     }
 }
 
