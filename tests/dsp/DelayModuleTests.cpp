@@ -117,6 +117,11 @@ TEST_F (DelayModuleTest, EchoLagFollowsTheDivisionAndTempoOrTheFreeTime)
         for (const auto& channel : out)
             EXPECT_EQ (firstNonZero (channel), impulseAt + c.lag) << c.bpm << " " << c.division << " " << c.timeMs;
     }
+
+    // A rate that is not above 0 runs as 48 kHz.
+    prepare (0.0);
+    const auto input = signals::impulse (impulseAt + 5000, impulseAt);
+    EXPECT_EQ (firstNonZero (run (input, input, wetOnly (100.0f))[0]), impulseAt + 4800);
 }
 
 TEST_F (DelayModuleTest, OffsetMovesTheChannelsApartByHalfEachWay)

@@ -43,10 +43,11 @@ TEST (ShimmerStage, LengthsScaleWithTheSampleRate)
 {
     const int nominal[8] = { 211, 431, 823, 1447, 223, 449, 839, 1481 };
 
-    for (const auto scale : { 1, 2 })
+    // A rate that is not above 0 runs as 48 kHz.
+    for (const auto& [rate, scale] : { std::pair { 48000.0, 1 }, std::pair { 96000.0, 2 }, std::pair { 0.0, 1 } })
     {
         ShimmerStage stage;
-        stage.prepare (48000.0 * scale);
+        stage.prepare (rate);
 
         for (int h = 0; h < 3; ++h)
             EXPECT_FLOAT_EQ (stage.getBaseWindow (h), 4320.0f * (float) scale);
