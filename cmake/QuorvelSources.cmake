@@ -42,6 +42,9 @@ set (QUORVEL_SOURCES
     dsp/MultibandCompressor.cpp
     dsp/DelayModule.cpp
     dsp/ReverbModule.cpp
+    dsp/ReverbTank.cpp
+    dsp/ReverbTankBlock.cpp
+    dsp/ShimmerStage.cpp
 
     look/Palette.cpp
     look/Typefaces.cpp

@@ -1,19 +1,206 @@
 #include "dsp/DelayModule.h"
 
-void DelayModule::prepare (double newSampleRate, int, int)
+#include "dsp/BeatDivisions.h"
+#include "dsp/FiniteSample.h"
+#include "dsp/OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr double kMaxDelaySeconds = 4.0;
+    constexpr double kDefaultTimeSeconds = 0.375;
+    constexpr float kMaxFeedback = 0.95f;
+    constexpr float kMaxOffsetMs = 50.0f;
+    constexpr float kDiffuserLengths[] = { 131.0f, 293.0f, 433.0f, 617.0f };    // samples at 48 kHz
+    constexpr float kDiffuserCoefficient = 0.6f;
+
+    // The loop filters must stay below Nyquist or the feedback diverges at low sample rates.
+    constexpr double kMaxCutoffOverRate = 0.45;
+}
+
+void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    preparedChannels = std::max (1, numChannels);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, maximumBlockSize),
+                                        (juce::uint32) preparedChannels };
+
+    delayLine.setMaximumDelayInSamples (4 + 4 * (int) sampleRate);
+    delayLine.prepare (spec);
+
+    highCut.prepare (spec);
+    highCut.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    lowCut.prepare (spec);
+    lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+
+    delaySamples.reset (sampleRate, 0.15);
+    delaySamples.setCurrentAndTargetValue ((float) (kDefaultTimeSeconds * sampleRate));
+    mix.reset (sampleRate, 0.02);
+    feedback.reset (sampleRate, 0.05);
+    offsetSamples.reset (sampleRate, 0.15);
+    offsetSamples.setCurrentAndTargetValue (0.0f);
+    width.reset (sampleRate, 0.05);
+    width.setCurrentAndTargetValue (1.0f);
+    duck.reset (sampleRate, 0.05);
+    duck.setCurrentAndTargetValue (0.0f);
+    diffusion.reset (sampleRate, 0.08);
+    diffusion.setCurrentAndTargetValue (0.0f);
+
+    duckAttack = onePoleCoefficientForSeconds (0.008, sampleRate);
+    duckRelease = onePoleCoefficientForSeconds (0.25, sampleRate);
+
+    const auto rateScale = (float) (sampleRate / 48000.0);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < kDiffusersPerChannel; ++i)
+            diffusers[ch * kDiffusersPerChannel + i].configure (kDiffuserLengths[i], rateScale, kDiffuserCoefficient);
+
     reset();
 }
 
 void DelayModule::reset()
 {
+    delayLine.reset();
+    highCut.reset();
+    lowCut.reset();
+
+    for (auto& diffuser : diffusers)
+        diffuser.clear();
+
+    duckEnvelope = 0.0f;
 }
 
-void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings&, double)
+void DelayModule::updateTargets (const DelaySettings& settings, double hostBpm)
 {
-    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
+    const auto division = std::clamp (settings.division, 0, kNumBeatDivisions - 1);
+    const auto timeMs = settings.sync && hostBpm > 0.0 ? (float) ((double) beatDivisions[division] * 60000.0 / hostBpm)
+                                                       : settings.timeMs;
+    const auto samples = timeMs * 0.001f * (float) sampleRate;
+    delaySamples.setTargetValue (samples < 1.0f ? 1.0f : std::min ((float) (kMaxDelaySeconds * sampleRate), samples));
+
+    mix.setTargetValue (std::clamp (settings.mix, 0.0f, 1.0f));
+    feedback.setTargetValue (std::clamp (settings.feedback, 0.0f, kMaxFeedback));
+    // Each channel moves by half the offset, in opposite directions.
+    offsetSamples.setTargetValue (std::clamp (settings.offsetMs, -kMaxOffsetMs, kMaxOffsetMs) * 0.0005f * (float) sampleRate);
+    width.setTargetValue (std::clamp (settings.width, 0.0f, 2.0f));
+    duck.setTargetValue (std::clamp (settings.duck, 0.0f, 1.0f));
+    diffusion.setTargetValue (std::clamp (settings.diffusion, 0.0f, 1.0f));
+}
+
+void DelayModule::updateDiffusionSwitch()
+{
+    const auto active = diffusion.getTargetValue() > 0.0f || diffusion.getCurrentValue() > 0.0f;
+
+    // Old content would burst out of the chain when it comes back in.
+    if (active && ! diffusionActive)
+        for (auto& diffuser : diffusers)
+            diffuser.clear();
+
+    diffusionActive = active;
+}
+
+void DelayModule::updateFilters (const DelaySettings& settings)
+{
+    const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
+    highCut.setCutoffFrequency (std::min (std::clamp (settings.highCutHz, 200.0f, 20000.0f), maxCutoff));
+    lowCut.setCutoffFrequency (std::min (std::clamp (settings.lowCutHz, 20.0f, 2000.0f), maxCutoff));
+}
+
+float DelayModule::diffuse (int channel, float x) noexcept
+{
+    for (int i = 0; i < kDiffusersPerChannel; ++i)
+        x = diffusers[channel * kDiffusersPerChannel + i].processSample (x);
+
+    return x;
+}
+
+void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = std::min (buffer.getNumChannels(), preparedChannels);
+
+    if (numSamples == 0 || numChannels == 0)
         return;
 
     idleResetDone = false;
+
+    updateTargets (settings, hostBpm);
+    updateDiffusionSwitch();
+    updateFilters (settings);
+
+    const auto stereo = numChannels >= 2;
+    const auto pingPong = settings.pingPong && stereo;
+    const auto maxDelay = (float) (kMaxDelaySeconds * sampleRate);
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto d = delaySamples.getNextValue();
+        const auto m = mix.getNextValue();
+        const auto fb = feedback.getNextValue();
+        const auto o = stereo ? offsetSamples.getNextValue() : 0.0f;
+
+        const auto dryL = left[i];
+        const auto dryR = stereo ? right[i] : 0.0f;
+        const auto inL = finiteOrZero (dryL);
+        const auto inR = finiteOrZero (dryR);
+
+        const auto level = std::max (std::abs (inL), std::abs (inR));
+        duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
+
+        // Read before this sample's write: a delay of d returns the input of d samples ago.
+        auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLine.popSample (0, std::clamp (d - o, 1.0f, maxDelay))));
+        auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLine.popSample (1, std::clamp (d + o, 1.0f, maxDelay))))
+                           : 0.0f;
+
+        if (diffusionActive)
+        {
+            const auto a = diffusion.getNextValue();
+            const auto diffL = diffuse (0, wetL);
+            const auto diffR = diffuse (1, wetR);
+            wetL += (diffL - wetL) * a;
+            wetR += (diffR - wetR) * a;
+        }
+
+        if (pingPong)
+        {
+            // The return leg carries no feedback factor, so one round trip applies fb once.
+            delayLine.pushSample (0, (inL + inR) * 0.5f + fb * wetR);
+            delayLine.pushSample (1, wetL);
+        }
+        else
+        {
+            delayLine.pushSample (0, inL + fb * wetL);
+
+            if (stereo)
+                delayLine.pushSample (1, inR + fb * wetR);
+        }
+
+        // Ducking acts on the output only; the loop keeps running underneath.
+        const auto g = 1.0f - std::min (4.0f * duckEnvelope, 1.0f) * duck.getNextValue();
+        wetL *= g;
+        wetR *= g;
+
+        if (stereo)
+        {
+            const auto w = width.getNextValue();
+
+            if (w != 1.0f)
+            {
+                const auto mid = (wetL + wetR) * 0.5f;
+                const auto side = (wetL - wetR) * 0.5f * w;
+                wetL = mid + side;
+                wetR = mid - side;
+            }
+
+            right[i] = m * wetR + (1.0f - m) * dryR;
+        }
+
+        left[i] = m * wetL + (1.0f - m) * dryL;
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dsp/Diffuser.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Per-block settings of the RELAY module.
 struct DelaySettings
@@ -19,18 +22,38 @@ struct DelaySettings
     bool pingPong = false;
 };
 
+// Stereo feedback delay: free or tempo-synced time, channel offset, ping-pong, cut filters
+// and an optional all-pass diffusion chain in the loop, ducking and width of the echoes.
 class DelayModule
 {
 public:
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
     void reset();
 
-    // hostBpm is 0 or less when the host gives no tempo.
+    // hostBpm is 0 or less when the host gives no tempo. Channels beyond the first two, or
+    // beyond those prepared, are left untouched.
     void process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm);
 
     // Cleared in every processed block; the engine resets an idle module once and sets it.
     bool idleResetDone = false;
 
 private:
+    static constexpr int kDiffusersPerChannel = 4;
+
+    void updateTargets (const DelaySettings& settings, double hostBpm);
+    void updateDiffusionSwitch();
+    void updateFilters (const DelaySettings& settings);
+    float diffuse (int channel, float x) noexcept;
+
     double sampleRate = 48000.0;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    juce::dsp::StateVariableTPTFilter<float> highCut, lowCut;
+    Diffuser diffusers[2 * kDiffusersPerChannel];
+
+    juce::SmoothedValue<float> delaySamples, mix, feedback, offsetSamples, width, duck, diffusion;
+
+    float duckEnvelope = 0.0f;
+    float duckAttack = 0.0f, duckRelease = 0.0f;
+    bool diffusionActive = false;
+    int preparedChannels = 0;
 };

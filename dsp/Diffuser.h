@@ -12,7 +12,9 @@ public:
     float processSample (float x) noexcept
     {
         // Reading before this sample's write: delay - 1 is the value written `delay` samples ago.
-        const auto r = ring.readFractional ((float) (delay - 1));
+        // The ring always holds more than delay + 2 samples, so this whole-sample read is the
+        // fractional read at delay - 1 without its clamp and interpolation.
+        const auto r = ring.sampleAt ((uint32_t) (delay - 1));
         const auto w = x + coefficient * r;
         ring.push (w);
         return r - coefficient * w;

@@ -1,6 +1,36 @@
 #include "dsp/ReverbModule.h"
 
+#include "dsp/FiniteSample.h"
+#include "dsp/OnePole.h"
+
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float kMaxHeardPreDelayMs = 600.0f;
+    constexpr float kTiltHz = 700.0f;
+    constexpr float kTiltRangeDb = 14.0f;
+    constexpr float kShimmerHighPassHz = 250.0f;
+    constexpr float kSilentDb = -100.0f;
+
+    // Level-match law per type: gain a at decay b seconds, c dB less per doubling of the
+    // decay, e dB more per unit of damping above the middle.
+    struct LevelMatch
+    {
+        float a, b, c, e;
+    };
+
+    LevelMatch levelMatchFor (int type)
+    {
+        switch (type)
+        {
+            case 0:  return { 1.8f, 2.24f, 2.0f, 1.2f };
+            case 1:  return { 4.6f, 0.63f, 1.9f, 2.0f };
+            default: return { -3.6f, 4.33f, 2.8f, 2.5f };
+        }
+    }
+}
 
 ReverbVoicing reverbVoicing (int type)
 {
@@ -9,6 +39,16 @@ ReverbVoicing reverbVoicing (int type)
         case 0:  return { 2.0f, 0.8f, 5.0f, 14000.0f, 3500.0f };
         case 1:  return { 10.0f, 0.25f, 1.2f, 9000.0f, 2200.0f };
         default: return { 32.0f, 1.2f, 6.0f, 6500.0f, 1400.0f };
+    }
+}
+
+ReverbGeometry reverbGeometry (int type)
+{
+    switch (type)
+    {
+        case 0:  return { 0.0f, 10.0f, 28.0f, 18.0f, 40.0f, 0.7f, 4.0f, 0.55f, 4500.0f, 0.9f, 0.25f, 1.0f, 140.0f, 13000.0f, 1.0f };
+        case 1:  return { 1.5f, 14.0f, 42.0f, 22.0f, 55.0f, 0.25f, 1.5f, 0.5f, 3200.0f, 0.6f, 0.55f, 1.0f, 120.0f, 10000.0f, 1.27f };
+        default: return { 14.0f, 35.0f, 95.0f, 45.0f, 110.0f, 1.0f, 5.5f, 0.55f, 3000.0f, 1.2f, 0.3f, 1.0f, 100.0f, 9000.0f, 2.02f };
     }
 }
 
@@ -25,20 +65,250 @@ float reverbDecaySeconds (const ReverbSettings& settings)
     return (voicing.minDecaySeconds + (voicing.maxDecaySeconds - voicing.minDecaySeconds) * d) * factor;
 }
 
-void ReverbModule::prepare (double newSampleRate, int)
+ReverbParams deriveReverbParams (const ReverbSettings& settings)
+{
+    ReverbParams params;
+    params.type = settings.type;
+    params.size = std::clamp (settings.size, 0.0f, 1.0f);
+    params.damping = std::clamp (settings.damping, 0.0f, 1.0f);
+
+    // The tank decays faster with more damping than the nominal time says; the divisor
+    // stretches it back.
+    const auto x = 4.0f * params.damping;
+    const auto i = std::min ((int) x, 3);
+    const auto divisor = dampingDivisors[i] + (dampingDivisors[i + 1] - dampingDivisors[i]) * (x - (float) i);
+    params.effectiveDecaySeconds = reverbDecaySeconds (settings) / divisor;
+
+    // The tank adds the base back, so the heard pre-delay is the user's plus the type's offset.
+    const auto voicing = reverbVoicing (settings.type);
+    const auto heard = std::min (kMaxHeardPreDelayMs, std::max (settings.preDelayMs, 0.0f) + voicing.preDelayOffsetMs);
+    params.preDelayMs = std::max (0.0f, heard - reverbGeometry (settings.type).preDelayBaseMs);
+
+    params.freeze = settings.freeze;
+    params.density = std::clamp (settings.density, 0.0f, 2.0f);
+    params.modulation = std::clamp (settings.modulation, 0.25f, 2.0f);
+    params.diffuseScale = std::exp2 ((std::clamp (settings.diffuse, 0.0f, 2.0f) - 1.0f) * 1.5f);
+    return params;
+}
+
+float reverbLevelMatchDb (const ReverbSettings& settings)
+{
+    const auto law = levelMatchFor (settings.type);
+    return law.a - law.c * std::log2 (reverbDecaySeconds (settings) / law.b)
+         + (std::clamp (settings.damping, 0.0f, 1.0f) - 0.5f) * law.e;
+}
+
+float reverbShimmerLowPassHz (const ReverbSettings& settings)
+{
+    const auto v = reverbVoicing (settings.type);
+    const auto hz = 0.75f * v.hfDampingHz * std::pow (v.lfDampingHz / v.hfDampingHz, std::clamp (settings.damping, 0.0f, 1.0f));
+    return std::clamp (hz, 1200.0f, 8000.0f);
+}
+
+void ReverbModule::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    tank.prepare (sampleRate);
+    shimmer.prepare (sampleRate);
+
+    const auto blockSize = std::max (1, maximumBlockSize);
+
+    if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != blockSize)
+        scratch.setSize (2, blockSize);
+
+    mix.reset (sampleRate, 0.02);
+    mix.setCurrentAndTargetValue (0.0f);
+    width.reset (sampleRate, 0.05);
+    width.setCurrentAndTargetValue (1.0f);
+    freeze.reset (sampleRate, 0.12);
+    freeze.setCurrentAndTargetValue (0.0f);
+    shimmerAmount.reset (sampleRate, 0.06);
+    shimmerAmount.setCurrentAndTargetValue (0.0f);
+    wetGain.reset (sampleRate, 0.05);
+    wetGain.setCurrentAndTargetValue (1.0f);
+
     reset();
 }
 
 void ReverbModule::reset()
 {
+    tank.reset();
+    shimmer.reset();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int stage = 0; stage < kCutStages; ++stage)
+            lowCut[ch][stage].state = highCut[ch][stage].state = 0.0f;
+
+        tiltState[ch] = 0.0f;
+    }
+
+    tankConfigured = false;
 }
 
-void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettings&)
+void ReverbModule::updateParameters (const ReverbSettings& settings)
 {
-    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
+    shimmer.setFilters (reverbShimmerLowPassHz (settings), kShimmerHighPassHz);
+
+    color = std::clamp (settings.color, -1.0f, 1.0f);
+    tiltCoefficient = onePoleCoefficient (kTiltHz, sampleRate);
+    lowGain = std::pow (10.0f, -kTiltRangeDb * color / 20.0f);
+    highGain = std::pow (10.0f, kTiltRangeDb * color / 20.0f);
+
+    const auto lowCutCoefficient = onePoleCoefficient (std::clamp (settings.lowCutHz, 20.0f, 2000.0f), sampleRate);
+    const auto highCutCoefficient = onePoleCoefficient (std::clamp (settings.highCutHz, 500.0f, 20000.0f), sampleRate);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int stage = 0; stage < kCutStages; ++stage)
+        {
+            lowCut[ch][stage].coefficient = lowCutCoefficient;
+            highCut[ch][stage].coefficient = highCutCoefficient;
+        }
+
+    const auto gainDb = reverbLevelMatchDb (settings);
+    wetGainTarget = gainDb <= kSilentDb ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
+}
+
+void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettings& settings)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0 || buffer.getNumChannels() == 0)
         return;
 
     idleResetDone = false;
+    const auto params = deriveReverbParams (settings);
+
+    // After a reset the tank adopts this block's parameters without gliding toward them.
+    const auto firstBlock = ! tankConfigured;
+
+    if (firstBlock)
+    {
+        tank.configure (params);
+        tank.reset();
+        tankConfigured = true;
+    }
+
+    updateParameters (settings);
+
+    if (firstBlock)
+        wetGain.setCurrentAndTargetValue (wetGainTarget);
+    else
+        wetGain.setTargetValue (wetGainTarget);
+
+    mix.setTargetValue (std::clamp (settings.mix, 0.0f, 1.0f));
+    width.setTargetValue (std::clamp (settings.width, 0.0f, 2.0f));
+    freeze.setTargetValue (settings.freeze ? 1.0f : 0.0f);
+
+    // Scaled so that the feed into the tank is the same whatever the type's output gain.
+    shimmerAmount.setTargetValue (std::clamp (settings.shimmer, 0.0f, 1.0f) * 0.5f / reverbGeometry (settings.type).outputGain);
+    const auto active = shimmerAmount.getTargetValue() > 0.0f || shimmerAmount.getCurrentValue() > 0.0f;
+
+    if (active && ! shimmerActive)
+        shimmer.reset();
+
+    shimmerActive = active;
+
+    const auto stereo = buffer.getNumChannels() >= 2;
+    const auto chunkSize = scratch.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto n = std::min (chunkSize, numSamples - start);
+        copyTankInput (buffer, start, n, stereo);
+
+        if (shimmerActive)
+        {
+            renderWet (scratch.getWritePointer (0), scratch.getWritePointer (1), n, params);
+        }
+        else
+        {
+            juce::AudioBuffer<float> chunk (scratch.getArrayOfWritePointers(), 2, n);
+            tank.process (chunk, params);
+        }
+
+        mixChunk (buffer, start, n, stereo);
+    }
+}
+
+void ReverbModule::copyTankInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo) noexcept
+{
+    const auto* first = buffer.getReadPointer (0, start);
+    const auto* second = buffer.getReadPointer (stereo ? 1 : 0, start);
+    auto* tankFirst = scratch.getWritePointer (0);
+    auto* tankSecond = scratch.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        tankFirst[i] = finiteOrZero (first[i]);
+        tankSecond[i] = finiteOrZero (second[i]);
+    }
+}
+
+void ReverbModule::renderWet (float* first, float* second, int numSamples, const ReverbParams& params)
+{
+    // The shimmer feeds back into the tank's input, so the tank runs one frame at a time.
+    tank.configure (params);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto s = shimmerAmount.getNextValue();
+        const auto f = freeze.getNextValue();
+        const auto k = (1.0f - f) * s;
+
+        float shL, shR;
+        shimmer.processSample (shL, shR);
+        first[i] += std::tanh (shL) * k;
+        second[i] += std::tanh (shR) * k;
+
+        tank.processSample (first[i], second[i], params);
+        shimmer.pushInput (first[i], second[i]);
+    }
+}
+
+float ReverbModule::filterWet (int channel, float x) noexcept
+{
+    for (int stage = 0; stage < kCutStages; ++stage)
+    {
+        auto& low = lowCut[channel][stage];
+        low.state += (x - low.state) * low.coefficient;
+        x -= low.state;
+
+        auto& high = highCut[channel][stage];
+        high.state += (x - high.state) * high.coefficient;
+        x = high.state;
+    }
+
+    if (color != 0.0f)
+    {
+        auto& t = tiltState[channel];
+        t += (x - t) * tiltCoefficient;
+        x = (x - t) * highGain + t * lowGain;
+    }
+
+    return x;
+}
+
+void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
+{
+    const auto* wetFirst = scratch.getReadPointer (0);
+    const auto* wetSecond = scratch.getReadPointer (1);
+    auto* first = buffer.getWritePointer (0, start);
+    auto* second = stereo ? buffer.getWritePointer (1, start) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto l = filterWet (0, wetFirst[i]);
+        const auto r = filterWet (1, wetSecond[i]);
+
+        const auto mid = (l + r) * 0.5f;
+        const auto side = (l - r) * 0.5f * width.getNextValue();
+        const auto g = wetGain.getNextValue();
+        const auto m = mix.getNextValue();
+
+        first[i] = (mid + side) * g * m + (1.0f - m) * first[i];
+
+        if (second != nullptr)
+            second[i] = (mid - side) * g * m + (1.0f - m) * second[i];
+    }
 }

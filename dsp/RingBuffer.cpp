@@ -20,13 +20,32 @@ void RingBuffer::clear()
     writePosition = 0;
 }
 
-float RingBuffer::readFractional (float delay) const noexcept
+void RingBuffer::pushBlock (const float* x, int count) noexcept
 {
-    // Written so that a NaN delay reads as 0 rather than indexing with garbage.
-    const auto d = delay > 0.0f ? std::min (delay, (float) (mask - 2)) : 0.0f;
-    const auto whole = (uint32_t) d;
-    const auto frac = d - (float) whole;
-    const auto a = storage[(size_t) ((writePosition - 1u - whole) & (uint32_t) mask)];
-    const auto b = storage[(size_t) ((writePosition - 2u - whole) & (uint32_t) mask)];
-    return a + (b - a) * frac;
+    const auto size = (uint32_t) storage.size();
+
+    while (count > 0)
+    {
+        const auto start = writePosition & (uint32_t) mask;
+        const auto run = (int) std::min ((uint32_t) count, size - start);
+        std::copy (x, x + run, storage.begin() + (long) start);
+        writePosition += (uint32_t) run;
+        x += run;
+        count -= run;
+    }
+}
+
+void RingBuffer::copyHistory (uint32_t age, int count, float* dest) const noexcept
+{
+    const auto size = (uint32_t) storage.size();
+    auto start = (writePosition - age - (uint32_t) count) & (uint32_t) mask;
+
+    while (count > 0)
+    {
+        const auto run = (int) std::min ((uint32_t) count, size - start);
+        std::copy (storage.begin() + (long) start, storage.begin() + (long) (start + (uint32_t) run), dest);
+        dest += run;
+        count -= run;
+        start = 0;
+    }
 }

@@ -57,6 +57,37 @@ TEST (RingBuffer, ReadsBackAcrossTheEndOfTheStorage)
         EXPECT_FLOAT_EQ (ring.readFractional ((float) d), 39.0f - (float) d);
 }
 
+TEST (RingBuffer, BlockPushesAndHistoryCopiesMatchSampleBySampleAcrossTheWrap)
+{
+    RingBuffer single, blocked;
+    single.resize (16);
+    blocked.resize (16);
+
+    std::vector<float> x (40);
+
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float) i + 0.5f;
+
+    for (auto v : x)
+        single.push (v);
+
+    // Runs of 7 and 13 start and end at different offsets of the 16-slot storage.
+    for (size_t start = 0; start < x.size(); start += 7)
+        blocked.pushBlock (x.data() + start, (int) std::min<size_t> (7, x.size() - start));
+
+    for (uint32_t age = 0; age < 16; ++age)
+        EXPECT_EQ (blocked.sampleAt (age), single.sampleAt (age)) << age;
+
+    for (uint32_t age = 0; age < 4; ++age)
+    {
+        float copied[13];
+        blocked.copyHistory (age, 13, copied);
+
+        for (int i = 0; i < 13; ++i)
+            EXPECT_EQ (copied[i], x[x.size() - 1 - age - (size_t) (12 - i)]) << age << " " << i;
+    }
+}
+
 TEST (Diffuser, ConfiguresItsDelayFromTheRate)
 {
     struct Case { float rateScale; int delay, ringSize; };

@@ -1,0 +1,69 @@
+#include "bench/BenchSupport.h"
+
+#include "dsp/DelayModule.h"
+#include "dsp/ReverbModule.h"
+
+namespace
+{
+    // Two seconds of noise first, so the timed blocks see settled glides and a full tank.
+    template <typename Process>
+    void warmUp (Process&& process)
+    {
+        juce::AudioBuffer<float> buffer (2, bench::kBlockSize);
+        juce::Random random (2);
+
+        for (int i = 0; i < (int) (2.0 * bench::kSampleRate) / bench::kBlockSize; ++i)
+        {
+            bench::fillNoise (buffer, random);
+            process (buffer);
+        }
+    }
+
+    void delayDiffusedPingPong (benchmark::State& state)
+    {
+        DelayModule delay;
+        delay.prepare (bench::kSampleRate, bench::kBlockSize, 2);
+
+        DelaySettings settings;
+        settings.mix = 0.4f;
+        settings.feedback = 0.6f;
+        settings.diffusion = 0.7f;
+        settings.pingPong = true;
+        settings.offsetMs = 12.0f;
+        settings.width = 1.4f;
+        settings.duck = 0.3f;
+
+        const auto process = [&] (auto& buffer) { delay.process (buffer, settings, 0.0); };
+        warmUp (process);
+        bench::runBlocks (state, process);
+    }
+
+    // Argument 0: type (0 Plate, 1 Room, 2 Hall); argument 1: shimmer amount in percent.
+    void reverbType (benchmark::State& state)
+    {
+        ReverbModule reverb;
+        reverb.prepare (bench::kSampleRate, bench::kBlockSize);
+
+        ReverbSettings settings;
+        settings.type = (int) state.range (0);
+        settings.shimmer = (float) state.range (1) * 0.01f;
+        settings.mix = 0.3f;
+        settings.color = 0.3f;
+        settings.width = 1.2f;
+
+        const auto process = [&] (auto& buffer) { reverb.process (buffer, settings); };
+        warmUp (process);
+        bench::runBlocks (state, process);
+    }
+}
+
+BENCHMARK (delayDiffusedPingPong);
+
+BENCHMARK (reverbType)
+    ->ArgNames ({ "type", "shimmer" })
+    ->Args ({ 0, 0 })
+    ->Args ({ 1, 0 })
+    ->Args ({ 2, 0 })
+    ->Args ({ 0, 50 })
+    ->Args ({ 1, 50 })
+    ->Args ({ 2, 50 });

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "dsp/RingBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The tank's per-element arithmetic, shared by its frame-by-frame and block renders so both
+// compute exactly the same values.
+namespace tankKernels
+{
+    constexpr float kPi = 3.14159265f;
+    constexpr float kTwoPi = 6.2831853f;
+    constexpr float kHalfPi = 1.5707964f;
+    constexpr float kInvSqrt8 = 0.35355339f;
+    constexpr int kNumLines = 16;
+
+    // Output taps of the feedback lines into the two channels.
+    constexpr float kTapFirst[kNumLines] = { 1, 1, -1, 1, 1, -1, 1, -1, 1, 1, -1, -1, 1, -1, -1, 1 };
+    constexpr float kTapSecond[kNumLines] = { 1, -1, 1, 1, -1, -1, 1, 1, -1, 1, 1, -1, -1, -1, 1, 1 };
+
+    // 1 when the positive float a exceeds the positive float b, else 0. Positive floats order
+    // like their bit patterns; the integer form keeps loops over the lines vectorisable, which
+    // a floating-point comparison (it may trap) does not.
+    inline float exceeds (float a, float b) noexcept
+    {
+        int32_t bitsA, bitsB;
+        std::memcpy (&bitsA, &a, sizeof (float));
+        std::memcpy (&bitsB, &b, sizeof (float));
+        return (float) ((uint32_t) (bitsB - bitsA) >> 31);
+    }
+
+    // sin (x) for x in 0..2 pi to within 3e-7, without a library call.
+    inline float sineOfPhase (float x) noexcept
+    {
+        const auto y = kPi - x;
+        const auto fold = exceeds (std::abs (y), kHalfPi);
+        const auto folded = std::copysign (kPi, y) * fold + y * (1.0f - 2.0f * fold);
+        const auto y2 = folded * folded;
+        return folded * (1.0f + y2 * (-1.66666667e-1f + y2 * (8.33333333e-3f + y2 * (-1.98412698e-4f
+                          + y2 * (2.75573192e-6f + y2 * -2.50521084e-8f)))));
+    }
+
+    // Minus 2 pi once above 2 pi.
+    inline float advancePhase (float phase, float increment) noexcept
+    {
+        const auto next = phase + increment;
+        return next - kTwoPi * exceeds (next, kTwoPi);
+    }
+
+    // Read delay of a feedback line: its length swung by the LFO's sine; `swing` is the
+    // modulation depth held to the length minus 3.
+    inline float lineReadDelay (float length, float phase, float swing) noexcept
+    {
+        return length + sineOfPhase (phase) * swing;
+    }
+
+    // Linear interpolation `whole + frac` samples behind the newest sample, `extraAge` further
+    // back for a read made before that many newer samples were pushed.
+    inline float interpolate (float newer, float older, float frac) noexcept
+    {
+        return newer + (older - newer) * frac;
+    }
+
+    inline float readLinearAt (const RingBuffer& ring, uint32_t whole, float frac, uint32_t extraAge) noexcept
+    {
+        return interpolate (ring.sampleAt (whole + extraAge), ring.sampleAt (whole + extraAge + 1u), frac);
+    }
+
+    inline float readLinear (const RingBuffer& ring, float delay) noexcept
+    {
+        const auto whole = (uint32_t) delay;
+        return readLinearAt (ring, whole, delay - (float) whole, 0u);
+    }
+
+    // Catmull-Rom cubic between y1 and y2.
+    inline float catmullRom (float y0, float y1, float y2, float y3, float t) noexcept
+    {
+        return y1 + t * ((y2 - y0) * 0.5f
+                         + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3)
+                                + t * (1.5f * (y1 - y2) + (y3 - y0) * 0.5f)));
+    }
+
+    // Splits a line's read at the damping corner and applies each band's loss for one pass.
+    inline float decayedLineOutput (float v, float& dampState, float dampingCoefficient, float lowGain, float highGain) noexcept
+    {
+        dampState += (v - dampState) * dampingCoefficient;
+        return lowGain * dampState + highGain * (v - dampState);
+    }
+
+    // Frozen lines keep their content without loss or damping.
+    inline float frozenGain (float gain, float freezeAmount) noexcept
+    {
+        return gain + (1.0f - gain) * freezeAmount;
+    }
+
+    inline float modulationSwing (float length, float depth) noexcept
+    {
+        return std::min (length - 3.0f, depth);
+    }
+
+    struct LineMix
+    {
+        float mean, first, second;
+    };
+
+    // The lines' mean (for the Householder reflection) and their two output sums, each summed
+    // in four lanes of lines l, l + 4, l + 8, l + 12 (the block render keeps the same order).
+    inline LineMix mixLines (const float (&out)[kNumLines], float lateNorm) noexcept
+    {
+        float sum[4] {}, first[4] {}, second[4] {};
+
+        for (int i = 0; i < kNumLines; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                sum[lane] += out[i + lane];
+                first[lane] += out[i + lane] * kTapFirst[i + lane];
+                second[lane] += out[i + lane] * kTapSecond[i + lane];
+            }
+
+        return { 0.125f * ((sum[0] + sum[1]) + (sum[2] + sum[3])),
+                 lateNorm * ((first[0] + first[1]) + (first[2] + first[3])),
+                 lateNorm * ((second[0] + second[1]) + (second[2] + second[3])) };
+    }
+
+    // What line i receives: its output reflected about the mean, plus the diffused input.
+    inline float lineInput (float out, float mean, float diffused, float inputGain, int line) noexcept
+    {
+        return (out - mean) + inputGain * diffused * (line < 8 ? 1.0f : -1.0f);
+    }
+
+    // The butterflies of an 8-point Hadamard transform: strides 1, 2 and 4, each pair (a, b)
+    // becoming (a + b, a - b).
+    constexpr int kHadamardPairs[12][2] = { { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 },
+                                            { 0, 2 }, { 1, 3 }, { 4, 6 }, { 5, 7 },
+                                            { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
+
+    inline void butterfly (float& a, float& b) noexcept
+    {
+        const auto sum = a + b;
+        b = a - b;
+        a = sum;
+    }
+
+    inline void hadamard8 (float (&x)[8]) noexcept
+    {
+        for (const auto& pair : kHadamardPairs)
+            butterfly (x[pair[0]], x[pair[1]]);
+    }
+
+    inline float earlySumFirst (const float (&io)[8]) noexcept
+    {
+        return io[0] + io[1] + io[2] + io[3] + io[4] + io[5] + io[6] + io[7];
+    }
+
+    inline float earlySumSecond (const float (&io)[8]) noexcept
+    {
+        return io[0] - io[1] + io[2] - io[3] + io[4] - io[5] + io[6] - io[7];
+    }
+}

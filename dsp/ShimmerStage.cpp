@@ -1,0 +1,143 @@
+#include "dsp/ShimmerStage.h"
+
+#include "dsp/OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr uint32_t kRandomSeed = 0xB55A53B8u;
+    constexpr float kDiffuserCoefficient = 0.62f;
+    constexpr float kDiffuserLengths[2][4] = { { 211.0f, 431.0f, 823.0f, 1447.0f },      // samples at 48 kHz
+                                               { 223.0f, 449.0f, 839.0f, 1481.0f } };
+    constexpr double kJitterSeconds = 0.03;
+    constexpr float kWindowSpread = 0.25f;   // windows vary by +-25 %
+    constexpr float kFifthGroupLevel = 0.3f;
+    constexpr float kMinWindowEnergy = 0.000001f;
+    constexpr float kPi = 3.14159265f;
+
+    // Heads 0..2 play an octave up, 3 and 4 an octave and a fifth up.
+    constexpr int kOctaveHeads = 3;
+    constexpr double kBaseWindowSeconds[ShimmerStage::kNumHeads] = { 0.09, 0.09, 0.09, 0.13, 0.13 };
+    constexpr float kSpeed[ShimmerStage::kNumHeads] = { 1.0f, 1.0f, 1.0f, 2.0f, 2.0f };
+    constexpr float kInitialPhase[ShimmerStage::kNumHeads] = { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 0.0f, 0.5f };  // of the base window
+    constexpr float kInitialWindowFactor[ShimmerStage::kNumHeads] = { 0.31659353f, 0.48330015f, 0.8992222f, 0.7271295f, 0.65927017f };
+    constexpr float kInitialOffset[ShimmerStage::kNumHeads] = { 0.875707f, 0.005915165f, 0.9747592f, 0.9882191f, 0.7084095f };  // of jitterRange
+
+    float spreadWindow (float factor, float base) noexcept
+    {
+        return ((2.0f * factor - 1.0f) * kWindowSpread + 1.0f) * base;
+    }
+}
+
+void ShimmerStage::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    rateScale = (float) (sampleRate / 48000.0);
+    jitterRange = (float) (sampleRate * kJitterSeconds);
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        baseWindow[h] = (float) (kBaseWindowSeconds[h] * sampleRate);
+        speed[h] = kSpeed[h];
+    }
+
+    // The longest window at +25 % plus the largest offset, with room to spare.
+    const auto inputLength = (int) (0.13 * 1.25 * sampleRate + kJitterSeconds * sampleRate) + 40;
+    inputL.resize (inputLength);
+    inputR.resize (inputLength);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < kDiffusersPerChannel; ++i)
+            diffusers[ch * kDiffusersPerChannel + i].configure (kDiffuserLengths[ch][i], rateScale, kDiffuserCoefficient);
+
+    setFilters (6000.0f, 250.0f);
+    reset();
+}
+
+void ShimmerStage::reset()
+{
+    inputL.clear();
+    inputR.clear();
+
+    for (auto& diffuser : diffusers)
+        diffuser.clear();
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        phase[h] = kInitialPhase[h] * baseWindow[h];
+        window[h] = spreadWindow (kInitialWindowFactor[h], baseWindow[h]);
+        offset[h] = kInitialOffset[h] * jitterRange;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        lowPassState[ch] = highPassState[ch] = 0.0f;
+
+    randomState = kRandomSeed;
+}
+
+void ShimmerStage::setFilters (float lowPassHz, float highPassHz)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowPassCoefficient[ch] = onePoleCoefficient (lowPassHz, sampleRate);
+        highPassCoefficient[ch] = onePoleCoefficient (highPassHz, sampleRate);
+    }
+}
+
+float ShimmerStage::nextRandom() noexcept
+{
+    auto x = randomState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    randomState = x;
+    return (float) (x >> 8) * 0x1p-24f;
+}
+
+void ShimmerStage::processSample (float& outFirst, float& outSecond) noexcept
+{
+    float sumL[2] {}, sumR[2] {}, energy[2] {};
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        phase[h] += speed[h];
+
+        if (phase[h] >= window[h])
+        {
+            phase[h] -= window[h];
+            window[h] = spreadWindow (nextRandom(), baseWindow[h]);
+            offset[h] = nextRandom() * jitterRange;
+        }
+
+        // Zero where the head jumps back by a window, so the jumps are silent.
+        const auto w = std::sin (phase[h] * kPi / window[h]);
+
+        // The delay shrinks by `speed` per sample, so the head plays at 1 + speed times real time.
+        const auto d = std::max (2.0f, window[h] - phase[h] + offset[h]);
+        const auto group = h < kOctaveHeads ? 0 : 1;
+        sumL[group] += w * inputL.readFractional (d);
+        sumR[group] += w * inputR.readFractional (d);
+        energy[group] += w * w;
+    }
+
+    // Power normalisation keeps the level steady while the windows overlap.
+    const auto gainA = 1.0f / std::sqrt (std::max (energy[0], kMinWindowEnergy));
+    const auto gainB = kFifthGroupLevel / std::sqrt (std::max (energy[1], kMinWindowEnergy));
+    float x[2] = { gainA * sumL[0] + gainB * sumL[1], gainA * sumR[0] + gainB * sumR[1] };
+
+    for (int i = 0; i < kDiffusersPerChannel; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            x[ch] = diffusers[ch * kDiffusersPerChannel + i].processSample (x[ch]);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowPassState[ch] += (x[ch] - lowPassState[ch]) * lowPassCoefficient[ch];
+        highPassState[ch] += (lowPassState[ch] - highPassState[ch]) * highPassCoefficient[ch];
+        x[ch] = lowPassState[ch] - highPassState[ch];
+    }
+
+    outFirst = x[0];
+    outSecond = x[1];
+}

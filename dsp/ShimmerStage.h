@@ -1,0 +1,59 @@
+#pragma once
+
+#include "dsp/Diffuser.h"
+#include "dsp/RingBuffer.h"
+
+#include <cstdint>
+
+// Pitch-shifted copy of the reverb's output for feeding back into its input: five windowed
+// read heads (three an octave up, two an octave and a fifth up), all-pass smearing and a
+// band limit.
+class ShimmerStage
+{
+public:
+    static constexpr int kNumHeads = 5;
+    static constexpr int kDiffusersPerChannel = 4;
+
+    void prepare (double sampleRate);
+
+    // Restarts the heads with the same windows, offsets and random sequence every time.
+    void reset();
+
+    // Low-pass and high-pass cutoffs of the output, Hz.
+    void setFilters (float lowPassHz, float highPassHz);
+
+    void processSample (float& outFirst, float& outSecond) noexcept;
+
+    // The tank's output of the sample just rendered.
+    void pushInput (float first, float second) noexcept
+    {
+        inputL.push (first);
+        inputR.push (second);
+    }
+
+    float getBaseWindow (int head) const noexcept { return baseWindow[head]; }
+    float getWindow (int head) const noexcept { return window[head]; }
+    float getJitterRange() const noexcept { return jitterRange; }
+    int getInputSize() const noexcept { return inputL.size(); }
+    const Diffuser& getDiffuser (int index) const noexcept { return diffusers[index]; }
+
+private:
+    float nextRandom() noexcept;
+
+    RingBuffer inputL, inputR;
+    Diffuser diffusers[2 * kDiffusersPerChannel];
+
+    float lowPassState[2] {}, highPassState[2] {};
+    float lowPassCoefficient[2] { 1.0f, 1.0f }, highPassCoefficient[2] { 0.0f, 0.0f };
+
+    float baseWindow[kNumHeads] {};     // samples
+    float window[kNumHeads] {};
+    float speed[kNumHeads] {};          // read-position advance per sample beyond real time
+    float phase[kNumHeads] {};          // 0..window
+    float offset[kNumHeads] {};         // samples added to the read delay
+
+    float jitterRange = 1440.0f;        // samples
+    float rateScale = 1.0f;
+    uint32_t randomState = 0x9E3779B9u;
+    double sampleRate = 48000.0;
+};

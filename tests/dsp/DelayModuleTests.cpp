@@ -1,0 +1,426 @@
+#include "dsp/DelayModule.h"
+
+#include "support/AllocationCounter.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 512;
+
+    // Settings with the echoes alone at the output and the loop filters wide open.
+    DelaySettings wetOnly (float timeMs, float feedback = 0.0f)
+    {
+        DelaySettings s;
+        s.timeMs = timeMs;
+        s.feedback = feedback;
+        s.mix = 1.0f;
+        s.highCutHz = 20000.0f;
+        s.lowCutHz = 20.0f;
+        return s;
+    }
+
+    // A 1 kHz tone burst under a Hann window: well inside the loop filters' pass band.
+    std::vector<float> burst (int numSamples, int position, float amplitude = 1.0f, int length = 480)
+    {
+        std::vector<float> out ((size_t) numSamples, 0.0f);
+
+        for (int i = 0; i < length && position + i < numSamples; ++i)
+        {
+            const auto window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / length);
+            out[(size_t) (position + i)] = amplitude * (float) (window * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / kRate));
+        }
+
+        return out;
+    }
+
+    int firstNonZero (const std::vector<float>& x, int from = 0)
+    {
+        for (int i = from; i < (int) x.size(); ++i)
+            if (x[(size_t) i] != 0.0f)
+                return i;
+
+        return -1;
+    }
+
+    class DelayModuleTest : public ::testing::Test
+    {
+    protected:
+        // A new module each time: a prepare keeps the previous mix and feedback targets.
+        void prepare (double rate = kRate, int channels = 2)
+        {
+            delay = std::make_unique<DelayModule>();
+            delay->prepare (rate, kBlock, channels);
+        }
+
+        // Silence long enough for the time, offset, width and diffusion glides to arrive.
+        void settle (const DelaySettings& settings, double bpm = 0.0)
+        {
+            const std::vector<float> silence (9600, 0.0f);
+            run (silence, silence, settings, bpm);
+        }
+
+        void SetUp() override { prepare(); }
+
+        // Runs the two channels through in blocks and returns them processed.
+        std::vector<std::vector<float>> run (std::vector<float> left, std::vector<float> right,
+                                             const DelaySettings& settings, double bpm = 0.0, int blockSize = kBlock)
+        {
+            auto buffer = signals::makeStereo (left, right);
+            process (buffer, settings, bpm, blockSize);
+            return { signals::channel (buffer, 0), signals::channel (buffer, 1) };
+        }
+
+        void process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double bpm = 0.0, int blockSize = kBlock)
+        {
+            for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+            {
+                const auto n = std::min (blockSize, buffer.getNumSamples() - start);
+                juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+                delay->process (part, settings, bpm);
+            }
+        }
+
+        std::unique_ptr<DelayModule> delay;
+    };
+}
+
+TEST_F (DelayModuleTest, EchoLagFollowsTheDivisionAndTempoOrTheFreeTime)
+{
+    struct Case { bool sync; double bpm; int division; float timeMs; int lag; };
+    const Case cases[] = {
+        { true, 120.0, 10, 375.0f, 12000 },     // 1/8 at 120 BPM: 250 ms
+        { true, 120.0, 15, 375.0f, 36000 },     // 1/4 dotted: 750 ms
+        { true, 40.0, 17, 375.0f, 192000 },     // 1/2 dotted at 40 BPM is 4.5 s, limited to 4 s
+        { true, 0.0, 10, 100.0f, 4800 },        // no tempo: the free time
+        { false, 120.0, 10, 250.0f, 12000 },
+        { false, 0.0, 10, 0.001f, 1 },          // below one sample
+        { false, 0.0, 10, 9000.0f, 192000 },
+        { true, 120.0, 99, 375.0f, 72000 },     // division clamped to 1/2 dotted: 1.5 s
+    };
+
+    // Silence first, so the time has finished gliding away from its 375 ms start.
+    constexpr int impulseAt = 9600;
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        auto settings = wetOnly (c.timeMs);
+        settings.sync = c.sync;
+        settings.division = c.division;
+
+        const auto input = signals::impulse (impulseAt + c.lag + 100, impulseAt);
+        const auto out = run (input, input, settings, c.bpm);
+
+        for (const auto& channel : out)
+            EXPECT_EQ (firstNonZero (channel), impulseAt + c.lag) << c.bpm << " " << c.division << " " << c.timeMs;
+    }
+
+    // A rate that is not above 0 runs as 48 kHz.
+    prepare (0.0);
+    const auto input = signals::impulse (impulseAt + 5000, impulseAt);
+    EXPECT_EQ (firstNonZero (run (input, input, wetOnly (100.0f))[0]), impulseAt + 4800);
+}
+
+TEST_F (DelayModuleTest, OffsetMovesTheChannelsApartByHalfEachWay)
+{
+    struct Case { float offsetMs; int leftLag, rightLag; };
+    const Case cases[] = {
+        { 20.0f, 4800 - 480, 4800 + 480 },
+        { -20.0f, 4800 + 480, 4800 - 480 },
+        { 80.0f, 4800 - 1200, 4800 + 1200 },    // limited to 50 ms
+    };
+
+    constexpr int impulseAt = 9600;
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        auto settings = wetOnly (100.0f);
+        settings.offsetMs = c.offsetMs;
+
+        const auto input = signals::impulse (impulseAt + 7000, impulseAt);
+        const auto out = run (input, input, settings);
+
+        EXPECT_EQ (firstNonZero (out[0]), impulseAt + c.leftLag) << c.offsetMs;
+        EXPECT_EQ (firstNonZero (out[1]), impulseAt + c.rightLag) << c.offsetMs;
+    }
+}
+
+TEST_F (DelayModuleTest, RepeatsFallByTheFeedbackWhichStopsAtNinetyFivePercent)
+{
+    const std::pair<float, double> cases[] = { { 0.5f, 0.5 }, { 0.8f, 0.8 }, { 1.5f, 0.95 } };
+    constexpr int d = 4800;
+
+    for (auto [feedback, ratio] : cases)
+    {
+        SetUp();
+        settle (wetOnly (100.0f, feedback));
+        const auto input = burst (6 * d, 0);
+        const auto out = run (input, input, wetOnly (100.0f, feedback));
+
+        for (int k = 1; k < 5; ++k)
+            EXPECT_NEAR (signals::peak (out[0], (k + 1) * d, (k + 2) * d) / signals::peak (out[0], k * d, (k + 1) * d), ratio, 0.01)
+                << feedback << " echo " << k;
+    }
+}
+
+TEST_F (DelayModuleTest, PingPongAlternatesSidesFromTheAverageOfBothInputs)
+{
+    constexpr int d = 4800;
+    const auto tone = burst (6 * d, 0);
+    const std::vector<float> silence (tone.size(), 0.0f);
+
+    // Echo k lands on the first channel for odd k, the second for even k; one round trip
+    // carries the feedback once.
+    const double expected[2][5] = { { 0.5, 0.0, 0.25, 0.0, 0.125 }, { 0.0, 0.5, 0.0, 0.25, 0.0 } };
+
+    for (const auto fromFirst : { true, false })
+    {
+        SetUp();
+        auto settings = wetOnly (100.0f, 0.5f);
+        settings.pingPong = true;
+        settle (settings);
+        const auto out = run (fromFirst ? tone : silence, fromFirst ? silence : tone, settings);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 1; k <= 5; ++k)
+                EXPECT_NEAR (signals::peak (out[(size_t) ch], k * d, k * d + 600), expected[ch][k - 1], 0.01)
+                    << "input on " << (fromFirst ? "first" : "second") << ", channel " << ch << ", echo " << k;
+    }
+}
+
+TEST_F (DelayModuleTest, WidthScalesOnlyTheSidePartOfTheEchoes)
+{
+    constexpr int d = 4800;
+    const auto tone = burst (2 * d, 0);
+    const std::vector<float> silence (tone.size(), 0.0f);
+
+    settle (wetOnly (100.0f));
+    const auto reference = run (tone, silence, wetOnly (100.0f));
+
+    for (const auto w : { 0.0f, 0.5f, 2.0f, 3.0f })
+    {
+        SetUp();
+        auto settings = wetOnly (100.0f);
+        settings.width = w;
+        settle (settings);
+        const auto out = run (tone, silence, settings);
+        const auto clamped = std::min (w, 2.0f);
+
+        // The echo is all on the first channel: mid and side are both half of it.
+        for (int i = d; i < d + 600; ++i)
+        {
+            EXPECT_NEAR (out[0][(size_t) i], reference[0][(size_t) i] * 0.5f * (1.0f + clamped), 1.0e-6f) << w;
+            EXPECT_NEAR (out[1][(size_t) i], reference[0][(size_t) i] * 0.5f * (1.0f - clamped), 1.0e-6f) << w;
+        }
+    }
+}
+
+TEST_F (DelayModuleTest, MixZeroPassesTheInputExactlyWhileTheLoopKeepsRunning)
+{
+    auto input = signals::noise (4800, 0.5f, 3);
+    input.resize (48000, 0.0f);
+
+    auto settings = wetOnly (100.0f, 0.6f);
+    const auto reference = run (input, input, settings);
+
+    SetUp();
+    settings.mix = 0.0f;
+    auto buffer = signals::makeStereo (input, input);
+    juce::AudioBuffer<float> quiet (buffer.getArrayOfWritePointers(), 2, 0, 9600);
+    process (quiet, settings);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (signals::firstDifference (signals::channel (quiet, ch), std::vector<float> (input.begin(), input.begin() + 9600)), -1);
+
+    // Echoes already in the loop come in with the mix, exactly as if it had been up all along.
+    settings.mix = 1.0f;
+    juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), 2, 9600, 48000 - 9600);
+    process (rest, settings);
+
+    const auto afterRamp = 9600 + 960;
+    const auto out = signals::channel (buffer, 0);
+    EXPECT_EQ (signals::firstDifference (std::vector<float> (out.begin() + afterRamp, out.end()),
+                                         std::vector<float> (reference[0].begin() + afterRamp, reference[0].end())), -1);
+    EXPECT_GT (signals::peak (out, afterRamp), 0.05);
+}
+
+TEST_F (DelayModuleTest, DuckingSilencesEchoesWhileTheInputPlaysAndReleasesAfter)
+{
+    // A 12 kHz square of 0.5: its magnitude, and so the settled envelope, is exactly 0.5.
+    constexpr int inputLength = 48000;
+    std::vector<float> input (96000 + inputLength, 0.0f);
+
+    for (int i = 0; i < inputLength; ++i)
+        input[(size_t) i] = (i & 2) == 0 ? 0.5f : -0.5f;
+
+    auto settings = wetOnly (100.0f, 0.5f);
+    const auto free = run (input, input, settings);
+
+    SetUp();
+    settings.duck = 1.0f;
+    const auto ducked = run (input, input, settings);
+
+    // Past the duck ramp 4 x envelope stays above 1.
+    EXPECT_GT (signals::peak (free[0], 4800, inputLength), 0.2);
+    EXPECT_EQ (signals::peak (ducked[0], 4800, inputLength), 0.0);
+
+    // After the input stops the loop is the same as without ducking, scaled by the released
+    // gain: the envelope falls from 0.5 with a 250 ms time constant.
+    for (const auto seconds : { 0.1, 0.3, 0.5, 1.0 })
+    {
+        const auto at = inputLength + (int) (seconds * kRate);
+        const auto expectedGain = 1.0 - std::min (1.0, 4.0 * 0.5 * std::exp (-seconds / 0.25));
+        double sumProducts = 0.0, sumSquares = 0.0;
+
+        for (int i = at - 200; i < at + 200; ++i)
+        {
+            sumProducts += (double) ducked[0][(size_t) i] * free[0][(size_t) i];
+            sumSquares += (double) free[0][(size_t) i] * free[0][(size_t) i];
+        }
+
+        ASSERT_GT (sumSquares, 1.0e-6) << seconds;
+        EXPECT_NEAR (sumProducts / sumSquares, expectedGain, 0.01) << seconds;
+    }
+}
+
+TEST_F (DelayModuleTest, DiffusionSmearsTheEchoAndComesBackWithoutOldContent)
+{
+    constexpr int d = 4800;
+    auto settings = wetOnly (100.0f);
+    settings.diffusion = 1.0f;
+
+    // The diffusion ramps in over 80 ms; the impulse comes after it.
+    const auto out = run (signals::impulse (3 * d, d), signals::impulse (3 * d, d), settings);
+    const auto echoStart = 2 * d;
+    const auto early = signals::rms (out[0], echoStart, echoStart + 100);
+    const auto late = signals::rms (out[0], echoStart + 100, echoStart + 2400);
+    EXPECT_GT (late * late * 2300.0, early * early * 100.0);
+
+    // Fill the diffusers, let the echoes die with diffusion off, then bring it back on silence.
+    SetUp();
+    settings.feedback = 0.0f;
+    const auto noise = signals::noise (9600, 0.5f, 5);
+    run (noise, noise, settings);
+    settings.diffusion = 0.0f;
+    const std::vector<float> silence (24000, 0.0f);
+    run (silence, silence, settings);
+    settings.diffusion = 1.0f;
+    const auto after = run (silence, silence, settings);
+
+    // Only the loop filters' decayed ringing is left; stale diffuser content would be near 0.1.
+    EXPECT_LT (signals::peak (after[0]), 1.0e-9);
+    EXPECT_LT (signals::peak (after[1]), 1.0e-9);
+}
+
+TEST_F (DelayModuleTest, HighCutStaysBelowNyquistSoTheLoopStaysBoundedAtLowRates)
+{
+    for (const auto rate : { 22050.0, 32000.0, 44100.0 })
+    {
+        prepare (rate);
+        auto settings = wetOnly (50.0f, 0.95f);
+        auto input = signals::noise ((int) rate, 0.5f, 9);
+        input.resize ((size_t) (3 * rate), 0.0f);
+
+        const auto out = run (input, input, settings);
+
+        for (const auto& channel : out)
+        {
+            EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); })) << rate;
+            EXPECT_LT (signals::peak (channel), 20.0) << rate;
+        }
+    }
+}
+
+TEST_F (DelayModuleTest, ProcessesOnlyThePreparedChannels)
+{
+    const auto input = burst (9600, 0);
+    const auto other = signals::noise (9600, 0.3f, 4);
+    const auto settings = wetOnly (100.0f, 0.5f);
+
+    // Prepared mono: a stereo buffer runs its first channel as mono and leaves the second.
+    prepare (kRate, 1);
+    auto wide = signals::makeStereo (input, other);
+    process (wide, settings);
+
+    prepare (kRate, 1);
+    auto mono = signals::makeBuffer (input, 1);
+    process (mono, settings);
+
+    EXPECT_EQ (signals::firstDifference (signals::channel (wide, 0), signals::channel (mono, 0)), -1);
+    EXPECT_EQ (signals::firstDifference (signals::channel (wide, 1), other), -1);
+
+    // Prepared stereo: channels past the second are never touched.
+    prepare (kRate, 2);
+    juce::AudioBuffer<float> four (4, 9600);
+
+    for (int ch = 0; ch < 4; ++ch)
+        four.copyFrom (ch, 0, other.data(), 9600);
+
+    process (four, settings);
+    EXPECT_EQ (signals::firstDifference (signals::channel (four, 2), other), -1);
+    EXPECT_EQ (signals::firstDifference (signals::channel (four, 3), other), -1);
+    EXPECT_NE (signals::firstDifference (signals::channel (four, 0), other), -1);
+}
+
+TEST_F (DelayModuleTest, ResetEmptiesTheLoopAndEmptyBlocksChangeNothing)
+{
+    const auto settings = wetOnly (100.0f, 0.9f);
+    const auto noise = signals::noise (4800, 0.5f, 2);
+    run (noise, noise, settings);
+
+    delay->idleResetDone = true;
+    juce::AudioBuffer<float> empty (2, 0), noChannels (0, 64);
+    delay->process (empty, settings, 0.0);
+    delay->process (noChannels, settings, 0.0);
+    EXPECT_TRUE (delay->idleResetDone);
+
+    delay->reset();
+    const std::vector<float> silence (19200, 0.0f);
+    const auto out = run (silence, silence, settings);
+    EXPECT_FALSE (delay->idleResetDone);
+    EXPECT_EQ (signals::peak (out[0]), 0.0);
+    EXPECT_EQ (signals::peak (out[1]), 0.0);
+}
+
+TEST_F (DelayModuleTest, NonFiniteInputPassesOnButNeverEntersTheLoop)
+{
+    const auto settings = wetOnly (10.0f, 0.9f);
+    auto input = signals::noise (4800, 0.5f, 8);
+    input[100] = std::numeric_limits<float>::quiet_NaN();
+    input[200] = std::numeric_limits<float>::infinity();
+    auto mixed = settings;
+    mixed.mix = 0.5f;
+    mixed.duck = 0.5f;
+
+    const auto out = run (input, input, mixed);
+    EXPECT_TRUE (std::isnan (out[0][100]));
+    EXPECT_TRUE (std::isinf (out[0][200]));
+
+    const std::vector<float> silence (4800, 0.0f);
+    const auto after = run (silence, silence, mixed);
+    EXPECT_TRUE (std::all_of (after[0].begin(), after[0].end(), [] (float x) { return std::isfinite (x); }));
+    EXPECT_GT (signals::peak (after[0]), 0.01);
+}
+
+TEST_F (DelayModuleTest, ProcessNeverAllocates)
+{
+    auto settings = wetOnly (300.0f, 0.7f);
+    settings.diffusion = 0.5f;
+    settings.pingPong = true;
+    settings.duck = 0.5f;
+    settings.width = 1.5f;
+    settings.offsetMs = 10.0f;
+    settings.sync = true;
+
+    auto buffer = signals::makeBuffer (signals::noise (kBlock, 0.5f), 2);
+    const ScopedAllocationCounter counter;
+
+    for (int i = 0; i < 20; ++i)
+        delay->process (buffer, settings, 100.0 + i);
+
+    EXPECT_EQ (counter.count(), 0);
+}

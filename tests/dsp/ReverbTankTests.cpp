@@ -1,0 +1,190 @@
+#include "dsp/ReverbModule.h"
+#include "dsp/ReverbTank.h"
+
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    ReverbParams paramsFor (int type, float size = 0.5f, float damping = 0.5f)
+    {
+        ReverbSettings settings;
+        settings.type = type;
+        settings.size = size;
+        settings.damping = damping;
+        return deriveReverbParams (settings);
+    }
+
+    // Runs a mono signal through the tank in 512-sample blocks; returns the first channel.
+    std::vector<float> render (ReverbTank& tank, const std::vector<float>& input, const ReverbParams& params)
+    {
+        std::vector<float> out;
+
+        for (size_t start = 0; start < input.size(); start += 512)
+        {
+            const auto n = std::min<size_t> (512, input.size() - start);
+            juce::AudioBuffer<float> block (2, (int) n);
+            block.copyFrom (0, 0, input.data() + start, (int) n);
+            block.copyFrom (1, 0, input.data() + start, (int) n);
+            tank.process (block, params);
+            signals::append (out, block, 0);
+        }
+
+        return out;
+    }
+}
+
+TEST (ReverbTank, RandomTablesComeFromTheFixedSeedOnEveryPrepare)
+{
+    const float jitter[8] = { 0.6122f, 0.9225f, 0.5516f, 0.5816f, 0.2573f, 0.5669f, 0.7147f, 0.5622f };
+    const float sign[8] = { 1, -1, 1, -1, 1, -1, 1, -1 };
+    const int outputIndex[8] = { 3, 4, 5, 1, 7, 6, 0, 2 };
+
+    ReverbTank tank;
+
+    for (const auto rate : { 48000.0, 44100.0, 48000.0 })
+    {
+        tank.prepare (rate);
+        const auto& group = tank.getGroup (0);
+
+        for (int j = 0; j < 8; ++j)
+        {
+            EXPECT_NEAR (group.jitter[j], jitter[j], 5.0e-5f) << j;
+            EXPECT_EQ (group.sign[j], sign[j]) << j;
+            EXPECT_EQ (group.outputIndex[j], outputIndex[j]) << j;
+        }
+
+        const auto& lines = tank.getLineTable();
+        EXPECT_NEAR (lines.lengthFactor[0], 0.9358f, 5.0e-5f);
+        EXPECT_NEAR (lines.lfoRate[0], 0.1595f, 5.0e-5f);
+        EXPECT_NEAR (lines.lfoPhase[0], 4.422f, 5.0e-4f);
+
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_GE (lines.lengthFactor[i], 0.92f);
+            EXPECT_LT (lines.lengthFactor[i], 1.08f);
+            EXPECT_GE (lines.lfoRate[i], 0.11f * (float) i + 0.13f);
+        }
+
+        for (int k = 1; k < 4; ++k)
+        {
+            auto order = std::vector<int> (tank.getGroup (k).outputIndex, tank.getGroup (k).outputIndex + 8);
+            std::sort (order.begin(), order.end());
+            EXPECT_EQ (order, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 })) << k;
+        }
+    }
+}
+
+TEST (ReverbTank, LengthsAndGainsFollowTheGeometry)
+{
+    struct Case
+    {
+        double rate;
+        int type;
+        float size, damping, diffuse, decaySeconds;
+        double firstGroupBase;      // samples
+        double lineMs;              // unfactored length of line 0
+        double highDecayRatio;      // held to 0.15..1
+        double t60;
+    };
+
+    const Case cases[] = {
+        { 48000, 0, 0.5f, 0.5f, 1, 2.0f, 456, 29, 0.55, 2.0 },
+        { 96000, 0, 0.5f, 0.5f, 1, 2.0f, 912, 29, 0.55, 2.0 },
+        { 48000, 0, 0.5f, 0.0f, 1, 2.0f, 456, 29, 1.0, 2.0 },                       // 2^1.3 x 0.55, held at 1
+        { 48000, 2, 0.0f, 1.0f, 1, 3.0f, 840, 45, 0.55 / std::exp2 (1.3), 3.0 },
+        { 48000, 2, 1.0f, 0.5f, 2.8284271f, 3.0f, 0.056 * 48000, 110, 0.55, 3.0 },  // diffusion held to 56 ms
+        { 48000, 1, 0.5f, 0.5f, 0.35355339f, 0.0f, 0.35355339 * 672, 38.5, 0.5, 0.875 },  // no decay: the type's fallback
+        { 48000, 1, 0.5f, 0.5f, 1, 50.0f, 672, 38.5, 0.5, 30.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto params = paramsFor (c.type, c.size, c.damping);
+        params.diffuseScale = c.diffuse;
+        params.effectiveDecaySeconds = c.decaySeconds;
+
+        ReverbTank tank;
+        tank.prepare (c.rate);
+        tank.configure (params);
+
+        auto base = c.firstGroupBase;
+
+        for (int k = 0; k < 4; ++k, base *= 0.5)
+        {
+            const auto& group = tank.getGroup (k);
+
+            for (int j = 0; j < 8; ++j)
+            {
+                const auto expected = std::max (1.0, (group.jitter[j] + j) * base * 0.125);
+                EXPECT_NEAR (group.targetLength[j], expected, 1.0e-3 * expected) << c.type << " group " << k << " line " << j;
+                EXPECT_EQ (group.length[j], std::max (1, (int) (group.targetLength[j] + 1.0e-4f))) << k << " " << j;
+            }
+        }
+
+        const auto& lines = tank.getLineTable();
+
+        for (int i = 0; i < 16; ++i)
+        {
+            const auto samples = std::exp2 (i / 16.0) * c.lineMs * 0.001 * c.rate * lines.lengthFactor[i];
+            const auto seconds = samples / c.rate;
+            EXPECT_NEAR (lines.targetLength[i], samples, 1.0e-4 * samples) << c.type << " line " << i;
+            EXPECT_EQ (lines.currentLength[i], lines.targetLength[i]);
+            EXPECT_NEAR (lines.feedbackGain[i], std::pow (10.0, -3.0 * seconds / c.t60), 1.0e-5) << c.type << " line " << i;
+            EXPECT_NEAR (lines.highGain[i], std::pow (10.0, -3.0 * seconds / std::max (c.highDecayRatio * c.t60, 0.05)), 1.0e-5)
+                << c.type << " line " << i;
+        }
+    }
+
+    // 50 ms at a 2 s decay loses 1.5 dB per pass.
+    EXPECT_NEAR (std::pow (10.0, -3.0 * 0.05 / 2.0), 0.841, 1.0e-3);
+}
+
+TEST (ReverbTank, LaterConfigurationsGlideTheLinesInsteadOfJumping)
+{
+    ReverbTank tank;
+    tank.prepare (48000.0);
+    auto params = paramsFor (0, 0.2f);
+    render (tank, std::vector<float> (512, 0.0f), params);
+    const auto before = tank.getLineTable().currentLength[0];
+
+    params.size = 0.9f;
+    render (tank, std::vector<float> (1, 0.0f), params);
+    const auto& lines = tank.getLineTable();
+    EXPECT_NEAR (lines.currentLength[0], before + (lines.targetLength[0] - before) * 0.0004f, 1.0e-3f);
+
+    // An unchanged configuration leaves the glide where it is.
+    const auto gliding = lines.currentLength[0];
+    tank.configure (params);
+    EXPECT_EQ (lines.currentLength[0], gliding);
+}
+
+TEST (ReverbTank, APreDelayChangeCrossfadesWithoutAClick)
+{
+    // The largest second difference of the output: a jump in the pre-delay read shows up
+    // as a spike many times the size of a steady low tone's.
+    const auto roughness = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double worst = 0.0;
+
+        for (size_t i = from + 2; i < to; ++i)
+            worst = std::max (worst, (double) std::abs (x[i] - 2.0f * x[i - 1] + x[i - 2]));
+
+        return worst;
+    };
+
+    ReverbTank tank;
+    tank.prepare (48000.0);
+    auto params = paramsFor (0);
+    params.preDelayMs = 10.0f;
+
+    const auto tone = signals::sine (217.0, 48000.0, 96000, 0.5f);
+    auto out = render (tank, std::vector<float> (tone.begin(), tone.begin() + 48000), params);
+    const auto steady = roughness (out, 24000, 48000);
+
+    params.preDelayMs = 200.0f;
+    const auto changed = render (tank, std::vector<float> (tone.begin() + 48000, tone.end()), params);
+    EXPECT_LT (roughness (changed, 0, 4800), 2.0 * steady);
+    EXPECT_GT (steady, 0.0);
+}

@@ -1,0 +1,143 @@
+#include "dsp/ShimmerStage.h"
+
+#include "support/Acoustics.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+
+namespace
+{
+    // Feeds `input` in as the tank's output, one sample at a time; returns both outputs.
+    std::vector<std::vector<float>> play (ShimmerStage& stage, const std::vector<float>& left, const std::vector<float>& right)
+    {
+        std::vector<std::vector<float>> out (2);
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            float a, b;
+            stage.processSample (a, b);
+            out[0].push_back (a);
+            out[1].push_back (b);
+            stage.pushInput (left[i], right[i]);
+        }
+
+        return out;
+    }
+
+    // First-order low-pass followed by the subtracted first-order high-pass, as designed.
+    double bandLimitGain (double lowPassHz, double highPassHz, double hz, double rate)
+    {
+        const auto onePole = [&] (double cutoff)
+        {
+            const auto c = 1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoff / rate);
+            return c / (1.0 - (1.0 - c) * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / rate));
+        };
+
+        return std::abs (onePole (lowPassHz) * (1.0 - onePole (highPassHz)));
+    }
+}
+
+TEST (ShimmerStage, LengthsScaleWithTheSampleRate)
+{
+    const int nominal[8] = { 211, 431, 823, 1447, 223, 449, 839, 1481 };
+
+    // A rate that is not above 0 runs as 48 kHz.
+    for (const auto& [rate, scale] : { std::pair { 48000.0, 1 }, std::pair { 96000.0, 2 }, std::pair { 0.0, 1 } })
+    {
+        ShimmerStage stage;
+        stage.prepare (rate);
+
+        for (int h = 0; h < 3; ++h)
+            EXPECT_FLOAT_EQ (stage.getBaseWindow (h), 4320.0f * (float) scale);
+
+        for (int h = 3; h < 5; ++h)
+            EXPECT_FLOAT_EQ (stage.getBaseWindow (h), 6240.0f * (float) scale);
+
+        EXPECT_FLOAT_EQ (stage.getJitterRange(), 1440.0f * (float) scale);
+        EXPECT_EQ (stage.getInputSize(), 16384 * scale);
+
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (stage.getDiffuser (i).getDelay(), nominal[i] * scale) << i;
+    }
+}
+
+TEST (ShimmerStage, HeadsRestartWithTheSameWindowsAndDraws)
+{
+    ShimmerStage stage;
+    stage.prepare (48000.0);
+    const std::vector<float> silence (4000, 0.0f);
+
+    // Head 0 starts at phase 0 with ((2 x 0.31659353 - 1) x 0.25 + 1) x 4320 samples.
+    const auto initial = ((2.0f * 0.31659353f - 1.0f) * 0.25f + 1.0f) * 4320.0f;
+    EXPECT_FLOAT_EQ (stage.getWindow (0), initial);
+
+    // Heads 4, 2, 1 and 3 change windows first, two draws each, so head 0's next window comes
+    // from the ninth draw of the xorshift sequence from its reset seed.
+    auto x = 0xB55A53B8u;
+
+    for (int draw = 0; draw < 9; ++draw)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+    }
+
+    const auto next = ((2.0f * (float) (x >> 8) / 16777216.0f - 1.0f) * 0.25f + 1.0f) * 4320.0f;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        play (stage, std::vector<float> (3923, 0.0f), std::vector<float> (3923, 0.0f));
+        EXPECT_FLOAT_EQ (stage.getWindow (0), initial);
+        play (stage, { 0.0f }, { 0.0f });
+        EXPECT_FLOAT_EQ (stage.getWindow (0), next);
+        stage.reset();
+    }
+}
+
+TEST (ShimmerStage, AToneComesOutAnOctaveUpWithTheFifthAboveAtThreeTenths)
+{
+    constexpr double rate = 48000.0;
+    ShimmerStage stage;
+    stage.prepare (rate);
+
+    const auto tone = signals::sine (1000.0, rate, (int) (6 * rate), 0.5f);
+    const auto out = play (stage, tone, tone);
+
+    for (const auto& channel : out)
+    {
+        const auto at = [&] (double hz) { return std::sqrt (acoustics::bandPower (channel, rate, hz - 60.0, hz + 60.0, 9600)); };
+
+        // Undo the band limit so only the heads' levels are compared.
+        const auto octave = at (2000.0) / bandLimitGain (6000.0, 250.0, 2000.0, rate);
+        const auto fifthAbove = at (3000.0) / bandLimitGain (6000.0, 250.0, 3000.0, rate);
+
+        EXPECT_NEAR (fifthAbove / octave, 0.3, 0.06);
+        EXPECT_LT (at (1000.0), 0.05 * at (2000.0));
+    }
+}
+
+TEST (ShimmerStage, OutputIsBandLimitedByTheFilters)
+{
+    constexpr double rate = 48000.0;
+
+    for (const auto& [lowPassHz, highPassHz] : { std::pair { 6000.0f, 250.0f }, std::pair { 2000.0f, 250.0f } })
+    {
+        ShimmerStage stage;
+        stage.prepare (rate);
+        stage.setFilters (lowPassHz, highPassHz);
+
+        // Pitch-shifted white noise is still white, so the output's spectrum is the filters'.
+        const auto noise = signals::noise ((int) (6 * rate), 0.5f, 17);
+        const auto out = play (stage, noise, noise);
+        const auto reference = acoustics::bandPower (out[0], rate, 1400, 1600, 9600)
+                             / std::pow (bandLimitGain (lowPassHz, highPassHz, 1500.0, rate), 2.0);
+
+        for (const auto hz : { 80.0, 400.0, 5000.0, 12000.0 })
+        {
+            const auto measuredDb = 10.0 * std::log10 (acoustics::bandPower (out[0], rate, hz * 0.9, hz * 1.1, 9600) / (reference * 0.2 * hz / 200.0));
+            EXPECT_NEAR (measuredDb, 20.0 * std::log10 (bandLimitGain (lowPassHz, highPassHz, hz, rate)), 1.5) << lowPassHz << " at " << hz;
+        }
+    }
+}
