@@ -29,7 +29,7 @@ namespace
         return (packed >> (4 * module)) & 0xfu;
     }
 
-    // Takes the module at `from` out and puts it in at `to`; the ones between move up by one.
+    // Takes the module at `from` out and puts it in at `to`; the ones between move one place toward `from`.
     void moveModule (ModuleOrder& order, int from, int to)
     {
         const auto first = order.begin();
@@ -43,11 +43,11 @@ namespace
 
 int moduleHeatLevel (float peak) noexcept
 {
-    // Also rejects NaN.
+    // Also rejects NaN, and keeps the logarithm away from 0.
     if (! (peak >= kHeatFloor))
         return 0;
 
-    const auto db = 20.0f * std::log10 (std::max (peak, 1.0e-6f));
+    const auto db = 20.0f * std::log10 (peak);
     const auto heat = (db + kHeatRangeDb) / kHeatRangeDb * (float) kMaxHeat;
     return juce::roundToInt (juce::jlimit (0.0f, (float) kMaxHeat, heat));
 }
