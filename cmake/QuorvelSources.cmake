@@ -59,6 +59,10 @@ set (QUORVEL_SOURCES
     look/GlassSliderMeter.cpp
     look/KnobFacePainter.cpp
     look/QuorvLookAndFeel.cpp
+
+    editor/RouteChipGeometry.cpp
+    editor/RouteChipPainter.cpp
+    editor/RouteBar.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -1,6 +1,8 @@
-// Paints every glass helper and knob face state onto boards and writes them as PNG files,
-// so that a person can look at them; fails when a board cannot be written or read back.
+// Paints every glass helper, knob face state and the chain bar onto boards and writes them
+// as PNG files, so that a person can look at them; fails when a board cannot be written or
+// read back.
 
+#include "editor/RouteBar.h"
 #include "look/ComponentKeys.h"
 #include "look/GlassDrawing.h"
 #include "look/KnobFacePainter.h"
@@ -8,8 +10,12 @@
 #include "look/QuorvLookAndFeel.h"
 #include "look/TextStyles.h"
 
+#include "support/SyntheticMouse.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <iostream>
 
@@ -284,6 +290,71 @@ namespace
         };
     }
 
+    struct ChainBarState
+    {
+        juce::String label;
+        int width = 1352; // the window's chain row at its default size
+        int solo = -1;
+        int offModule = -1;
+        std::array<float, kNumModules> levels {};
+        float dragFromX = -1.0f, dragToX = -1.0f;
+    };
+
+    juce::Image paintChainBarBoard()
+    {
+        const auto dB = [] (float db) { return std::pow (10.0f, db / 20.0f); };
+        std::array<float, kNumModules> hot {};
+        hot[3] = 1.0f;        // PRESS at full heat
+        hot[5] = dB (-1.0f);
+        hot[0] = dB (-2.0f);
+        hot[2] = dB (-2.9f);  // just above the floor: a faint dot
+
+        const ChainBarState states[] = {
+            { "default order", 1352, -1, -1, {}, -1.0f, -1.0f },
+            { "SCULPT soloed", 1352, 1, -1, {}, -1.0f, -1.0f },
+            { "RELAY off", 1352, -1, 4, {}, -1.0f, -1.0f },
+            { "levels: PRESS 0 dBFS, SPACE -1, HEAT -2, SWEEP -2.9", 1352, -1, -1, hot, -1.0f, -1.0f },
+            { "SPACE dragged between SWEEP and HEAT", 1352, -1, -1, {}, 120.0f, 470.0f },
+            { "narrow (924 px): no hint", 924, 2, 0, hot, -1.0f, -1.0f },
+        };
+
+        constexpr int margin = 12, labelHeight = 18, barHeight = 40, rowHeight = labelHeight + barHeight + 10;
+        juce::Image board (juce::Image::ARGB, 1352 + 2 * margin, margin + (int) std::size (states) * rowHeight, true);
+        juce::Graphics g (board);
+        g.fillAll (Palette::deep);
+
+        for (size_t i = 0; i < std::size (states); ++i)
+        {
+            const auto& state = states[i];
+            const auto top = margin + (int) i * rowHeight;
+
+            g.setColour (Palette::textDim);
+            g.setFont (getFont (TextStyles::hint));
+            g.drawText (state.label, margin, top, 600, labelHeight, juce::Justification::centredLeft, true);
+
+            RouteBar bar;
+            bar.setSize (state.width, barHeight);
+            bar.getSoloedModule = [&state] { return state.solo; };
+            bar.isModuleOn = [&state] (int m) { return m != state.offModule; };
+            bar.getModuleLevel = [&state] (int m) { return state.levels[(size_t) m]; };
+            bar.refresh();
+
+            if (state.dragFromX >= 0.0f)
+            {
+                bar.mouseDown (syntheticMouseEvent (bar, { state.dragFromX, 20.0f }));
+                bar.mouseDrag (syntheticMouseEvent (bar, { state.dragToX, 20.0f }));
+            }
+
+            juce::Graphics::ScopedSaveState saved (g);
+            g.setColour (Palette::background);
+            g.fillRoundedRectangle (juce::Rectangle<int> (margin, top + labelHeight, state.width, barHeight).toFloat(), 10.0f);
+            g.setOrigin ({ margin, top + labelHeight });
+            bar.paintEntireComponent (g, false);
+        }
+
+        return board;
+    }
+
     bool writeAndCheck (const juce::Image& board, const juce::File& file)
     {
         file.deleteFile();
@@ -325,7 +396,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    int failures = 0;
+    int failures = 0, written = 0;
 
     {
         QuorvLookAndFeel lf;
@@ -335,6 +406,7 @@ int main (int argc, char** argv)
             { "glass-kit.png", paintBoard (kitItems()) },
             { "knob-faces.png", paintBoard (knobItems (lf.getKnobPaintCache())) },
             { "widgets.png", paintBoard (widgetItems (lf)) },
+            { "chain-bar.png", paintChainBarBoard() },
         };
 
         for (const auto& [name, board] : boards)
@@ -342,12 +414,12 @@ int main (int argc, char** argv)
             const auto file = folder.getChildFile (name);
             const auto ok = writeAndCheck (board, file);
             std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << "\n";
-            failures += ok ? 0 : 1;
+            (ok ? written : failures) += 1;
         }
 
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    std::cout << (3 - failures) << " passed, " << failures << " failed\n";
+    std::cout << written << " passed, " << failures << " failed\n";
     return failures == 0 ? 0 : 1;
 }
