@@ -56,6 +56,15 @@ set (QUORVEL_SOURCES
     look/GlassSliderMeter.cpp
     look/KnobFacePainter.cpp
     look/QuorvLookAndFeel.cpp
+    look/MacroPolling.cpp
+    look/FineDragSlider.cpp
+    look/Knob.cpp
+    look/LitButton.cpp
+    look/LitSwitch.cpp
+    look/SegmentControl.cpp
+    look/PillSelector.cpp
+    look/SweepModePills.cpp
+    look/EdgeMeter.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
