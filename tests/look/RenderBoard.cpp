@@ -1,6 +1,9 @@
-// Paints every glass helper and knob face state onto boards and writes them as PNG files,
-// so that a person can look at them; fails when a board cannot be written or read back.
+// Paints every glass helper, knob face state and control onto boards and writes them as PNG
+// files, so that a person can look at them; fails when a board cannot be written or read back.
 
+#include "BoardItem.h"
+
+#include "engine/QuorvAudioProcessor.h"
 #include "look/ComponentKeys.h"
 #include "look/GlassDrawing.h"
 #include "look/KnobFacePainter.h"
@@ -19,11 +22,7 @@ namespace
     constexpr int kCellHeight = 130;
     constexpr int kColumns = 6;
 
-    struct Item
-    {
-        juce::String label;
-        std::function<void (juce::Graphics&, juce::Rectangle<float>)> draw;
-    };
+    using Item = BoardItem;
 
     juce::Image paintBoard (const std::vector<Item>& items)
     {
@@ -325,9 +324,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    int failures = 0;
+    int failures = 0, written = 0;
 
     {
+        QuorvAudioProcessor processor;
         QuorvLookAndFeel lf;
         juce::LookAndFeel::setDefaultLookAndFeel (&lf);
 
@@ -335,6 +335,7 @@ int main (int argc, char** argv)
             { "glass-kit.png", paintBoard (kitItems()) },
             { "knob-faces.png", paintBoard (knobItems (lf.getKnobPaintCache())) },
             { "widgets.png", paintBoard (widgetItems (lf)) },
+            { "controls.png", paintBoard (controlItems (processor)) },
         };
 
         for (const auto& [name, board] : boards)
@@ -343,11 +344,12 @@ int main (int argc, char** argv)
             const auto ok = writeAndCheck (board, file);
             std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << "\n";
             failures += ok ? 0 : 1;
+            written += ok ? 1 : 0;
         }
 
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    std::cout << (3 - failures) << " passed, " << failures << " failed\n";
+    std::cout << written << " passed, " << failures << " failed\n";
     return failures == 0 ? 0 : 1;
 }
