@@ -87,6 +87,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
         updateTooltip();
     }
 
+    // The default is already a proportion of the range.
     if (bipolar && parameter != nullptr)
         slider.getProperties().set (ComponentKeys::neutral, (double) parameter->getDefaultValue());
 
@@ -117,6 +118,9 @@ void Knob::setShowLabel (bool shouldShow)
     {
         showLabel = shouldShow;
         resized();
+
+        // The caption's own area is not covered by the slider's move.
+        repaint();
     }
 }
 
