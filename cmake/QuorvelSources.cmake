@@ -60,6 +60,16 @@ set (QUORVEL_SOURCES
     look/KnobFacePainter.cpp
     look/QuorvLookAndFeel.cpp
 
+    look/MacroPolling.cpp
+    look/FineDragSlider.cpp
+    look/Knob.cpp
+    look/LitButton.cpp
+    look/LitSwitch.cpp
+    look/SegmentControl.cpp
+    look/PillSelector.cpp
+    look/SweepModePills.cpp
+    look/EdgeMeter.cpp
+
     editor/RouteChipGeometry.cpp
     editor/RouteChipPainter.cpp
     editor/RouteBar.cpp

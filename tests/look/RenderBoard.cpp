@@ -1,8 +1,11 @@
-// Paints every glass helper, knob face state and the chain bar onto boards and writes them
-// as PNG files, so that a person can look at them; fails when a board cannot be written or
-// read back.
+// Paints every glass helper, knob face state, control and the chain bar onto boards and
+// writes them as PNG files, so that a person can look at them; fails when a board cannot be
+// written or read back.
+
+#include "BoardItem.h"
 
 #include "editor/RouteBar.h"
+#include "engine/QuorvAudioProcessor.h"
 #include "look/ComponentKeys.h"
 #include "look/GlassDrawing.h"
 #include "look/KnobFacePainter.h"
@@ -25,11 +28,7 @@ namespace
     constexpr int kCellHeight = 130;
     constexpr int kColumns = 6;
 
-    struct Item
-    {
-        juce::String label;
-        std::function<void (juce::Graphics&, juce::Rectangle<float>)> draw;
-    };
+    using Item = BoardItem;
 
     juce::Image paintBoard (const std::vector<Item>& items)
     {
@@ -399,6 +398,7 @@ int main (int argc, char** argv)
     int failures = 0, written = 0;
 
     {
+        QuorvAudioProcessor processor;
         QuorvLookAndFeel lf;
         juce::LookAndFeel::setDefaultLookAndFeel (&lf);
 
@@ -406,6 +406,7 @@ int main (int argc, char** argv)
             { "glass-kit.png", paintBoard (kitItems()) },
             { "knob-faces.png", paintBoard (knobItems (lf.getKnobPaintCache())) },
             { "widgets.png", paintBoard (widgetItems (lf)) },
+            { "controls.png", paintBoard (controlItems (processor)) },
             { "chain-bar.png", paintChainBarBoard() },
         };
 
