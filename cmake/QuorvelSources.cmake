@@ -73,6 +73,9 @@ set (QUORVEL_SOURCES
     editor/RouteChipGeometry.cpp
     editor/RouteChipPainter.cpp
     editor/RouteBar.cpp
+    editor/panels/ParameterReading.cpp
+    editor/panels/PanelLayout.cpp
+    editor/panels/ModuleTile.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// The knob sizes every module panel shares, px. A large knob's width includes 24 px for
+// its readout to run wider than the dial.
+struct KnobSizeSet
+{
+    int cellWidth;
+    int rowHeight;
+    int largeWidth;
+    int largeHeight;
+    int smallWidth;
+    int gap;
+};
+
+namespace KnobSizes
+{
+    inline constexpr KnobSizeSet regular{ 60, 78, 72 + 24, 94, 42, 10 };
+    inline constexpr KnobSizeSet compact{ 52, 72, 60 + 24, 82, 36, 4 };
+
+    // The height a panel's graph keeps at least before its knobs take the regular size.
+    inline constexpr int minimumSpareHeight = 96;
+} // namespace KnobSizes
+
+// The regular set while spareHeight (what a panel's graph would keep with the regular set)
+// is at least the minimum, else the compact one.
+const KnobSizeSet& knobSizesForSpareHeight (int spareHeight) noexcept;
+
+// Places the non-null items row by row in `columns` columns of equal share of the area's
+// width, each at most cellWidth wide and centred on its column; an incomplete last row is
+// centred. Returns the height used: rows x rowHeight + (rows - 1) x gap, 0 when nothing
+// was placed.
+int layoutGrid (juce::Rectangle<int> area, const std::vector<juce::Component*>& items, int columns, int cellWidth,
+                int rowHeight, int gap);

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/QuorvAudioProcessor.h"
+#include "look/QuorvLookAndFeel.h"
+
+#include "support/PaintProbe.h"
+#include "support/TemporaryConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace paneltest
+{
+    // HOME as well as XDG_CONFIG_HOME in a temporary folder while a test runs.
+    class TemporaryHome
+    {
+    public:
+        TemporaryHome()
+        {
+            if (const auto* old = std::getenv ("HOME"))
+            {
+                previous = old;
+                hadPrevious = true;
+            }
+
+            ::setenv ("HOME", config.folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~TemporaryHome()
+        {
+            if (hadPrevious)
+                ::setenv ("HOME", previous.c_str(), 1);
+            else
+                ::unsetenv ("HOME");
+        }
+
+    private:
+        TemporaryConfigHome config;
+        std::string previous;
+        bool hadPrevious = false;
+    };
+
+    // The areas a component asks to repaint, in its own coordinates, caught by its cached image.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            areas.push_back ({ -1, -1, -1, -1 });
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.push_back (area);
+            return true;
+        }
+        void releaseResources() override {}
+
+        std::vector<juce::Rectangle<int>> areas;
+    };
+
+    // Installs a recorder on a component (made visible, as repaints need) and returns it empty.
+    inline RepaintRecorder& recordRepaints (juce::Component& component)
+    {
+        component.setVisible (true);
+        auto* recorder = new RepaintRecorder();
+        component.setCachedComponentImage (recorder);
+        recorder->areas.clear();
+        return *recorder;
+    }
+
+    inline void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    inline float parameterValue (QuorvAudioProcessor& processor, const juce::String& id)
+    {
+        return processor.parameters.getRawParameterValue (id)->load();
+    }
+
+    // The component with its children, painted as the editor would with the glass look.
+    inline juce::Image renderComponent (juce::Component& component, juce::Colour canvas = juce::Colour (0xff000000))
+    {
+        return probe::render (component.getWidth(), component.getHeight(),
+                              [&component] (juce::Graphics& g) { component.paintEntireComponent (g, false); }, canvas);
+    }
+
+    // A fresh processor, the glass look and a private home folder for every panel test.
+    struct PanelTest : ::testing::Test
+    {
+        TemporaryHome home;
+        QuorvAudioProcessor processor;
+        QuorvLookAndFeel lookAndFeel;
+
+        PanelTest() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+        ~PanelTest() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+        void set (const juce::String& id, float value) { setParameter (processor, id, value); }
+        float get (const juce::String& id) { return parameterValue (processor, id); }
+    };
+}
