@@ -79,9 +79,12 @@ void QuorvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 void QuorvAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 {
     for (int i = 0; i < kNumMacros; ++i)
-        macroValues[i] = pointers.macroParams[i]->load (std::memory_order_relaxed);
+    {
+        const auto value = pointers.macroParams[i]->load (std::memory_order_relaxed);
+        macroValues[i] = std::isfinite (value) ? value : 0.0f;
+    }
 
-    const ParameterReader read { macroSlots.acquireForAudio(), macroValues };
+    const ParameterReader read { macroSlots.acquireForAudio(), macroValues, &pointers.defaults };
 
     dryPath.pushBlock (buffer);
     processInputStage (buffer, read);

@@ -1,6 +1,28 @@
 #include "engine/ParameterPointers.h"
 
+ParameterDefaults::ParameterDefaults (juce::AudioProcessorValueTreeState& state)
+{
+    for (auto* parameter : state.processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto id = ranged->getParameterID();
+            defaults.emplace_back (state.getRawParameterValue (id), ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        }
+    }
+}
+
+float ParameterDefaults::defaultFor (const std::atomic<float>* parameter) const noexcept
+{
+    for (const auto& [pointer, value] : defaults)
+        if (pointer == parameter)
+            return value;
+
+    return 0.0f;
+}
+
 ParameterPointers::ParameterPointers (juce::AudioProcessorValueTreeState& state)
+    : defaults (state)
 {
     const auto get = [&state] (const juce::String& id) { return state.getRawParameterValue (id); };
 

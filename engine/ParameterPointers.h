@@ -6,7 +6,23 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <utility>
+#include <vector>
+
 using RawValue = std::atomic<float>*;
+
+// The default of every parameter by its raw-value pointer: what a block uses in place of a
+// value that is not finite (a host may send NaN, and the framework passes it through).
+class ParameterDefaults
+{
+public:
+    explicit ParameterDefaults (juce::AudioProcessorValueTreeState& state);
+
+    float defaultFor (const std::atomic<float>* parameter) const noexcept;
+
+private:
+    std::vector<std::pair<const std::atomic<float>*, float>> defaults;
+};
 
 // The raw (real-unit) value of every parameter the audio callback reads, looked up once
 // by ID so that the callback never searches. A pointer is also the parameter's identity
@@ -64,4 +80,6 @@ struct ParameterPointers
     RawValue moduleOn[kNumModules];
     RawValue moduleTrim[kNumModules];
     RawValue macroParams[kNumMacros];
+
+    ParameterDefaults defaults;
 };

@@ -135,7 +135,7 @@ int QuorvAudioProcessor::computeLatencySamples()
         values[i] = getMacroValue (i);
 
     // Prepare never runs alongside a block, so it may take the audio side's table.
-    const ParameterReader read { macroSlots.acquireForAudio(), values };
+    const ParameterReader read { macroSlots.acquireForAudio(), values, &pointers.defaults };
     return latencyForSettings (read.flag (pointers.dynamics.on), read.integer (pointers.dynamics.stage));
 }
 

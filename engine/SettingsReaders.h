@@ -2,6 +2,8 @@
 
 #include "engine/ParameterPointers.h"
 
+#include <cmath>
+
 #include "dsp/BeatDivisions.h"
 #include "dsp/DelayModule.h"
 #include "dsp/DynamicsModule.h"
@@ -11,15 +13,22 @@
 #include "dsp/SaturationModule.h"
 #include "dsp/UtilityModule.h"
 
-// Reads parameters with their macro contributions, for one block.
+// Reads parameters with their macro contributions, for one block. A value that is not finite
+// reads as the parameter's default.
 struct ParameterReader
 {
     const MacroSlot* table;
     const float* macroValues;
+    const ParameterDefaults* defaults = nullptr;
 
     float value (const std::atomic<float>* parameter) const noexcept
     {
-        return macroModulatedValue (table, parameter, macroValues);
+        const auto v = macroModulatedValue (table, parameter, macroValues);
+
+        if (std::isfinite (v))
+            return v;
+
+        return defaults != nullptr ? defaults->defaultFor (parameter) : 0.0f;
     }
 
     // A switch is on above 0.5.

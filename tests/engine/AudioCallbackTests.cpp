@@ -561,3 +561,22 @@ TEST_F (CallbackTest, TheSoloDelayNeverReplaysOldAudio)
 
     EXPECT_EQ (signals::peak (h.run (std::vector<float> (1024, 0.0f))[0]), 0.0);
 }
+
+TEST_F (CallbackTest, AHostSendingNaNNeverReachesTheModules)
+{
+    // The framework passes a NaN normalised value straight into the raw value.
+    for (const auto id : { "util.on", "sat.on", "eq.on", "flt.on", "dyn.on", "dly.on", "rev.on" })
+        h.set (id, 1.0f);
+
+    h.set ("rev.mix", 0.3f);
+    h.set ("dly.mix", 0.3f);
+
+    for (auto* parameter : h.processor.getParameters())
+        if (parameter != h.processor.getBypassParameter())
+            parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    const auto out = h.run (testSignal (4096));
+    EXPECT_TRUE (std::isfinite (signals::rms (out[0])));
+    EXPECT_TRUE (std::isfinite (signals::rms (out[1])));
+    EXPECT_TRUE (std::isfinite (h.processor.getTailLengthSeconds()));
+}
