@@ -73,6 +73,13 @@ set (QUORVEL_SOURCES
     editor/RouteChipGeometry.cpp
     editor/RouteChipPainter.cpp
     editor/RouteBar.cpp
+    editor/Attachments.cpp
+    editor/UiEnvironment.cpp
+    editor/GlassHeader.cpp
+    editor/EditorLayout.cpp
+    editor/EditorPainting.cpp
+    editor/EditorPresets.cpp
+    editor/QuorvAudioProcessorEditor.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
