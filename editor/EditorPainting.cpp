@@ -57,8 +57,10 @@ void drawEditorBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
     const auto cx = r.getX() + 0.5f * r.getWidth();
     const auto cy = r.getY() - kGlowCentreAbove * r.getHeight();
 
-    // A circle of radius gw squashed vertically about its centre line into the ellipse.
+    // A circle of radius gw squashed vertically about its centre line into the ellipse,
+    // which reaches above the area: it is kept inside.
     juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (r.getSmallestIntegerContainer());
     g.addTransform (juce::AffineTransform::scale (1.0f, gh / gw, cx, cy));
 
     juce::ColourGradient glow (kGlowCentre, cx, cy, kBackdrop, cx + gw, cy, true);
@@ -80,6 +82,14 @@ juce::String sampleRateText (double sampleRate)
 {
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : kFallbackRate;
     return juce::String (std::llround (rate / 1000.0)) + " kHz";
+}
+
+juce::String masterReadoutText (juce::Slider& slider, bool signedTrim)
+{
+    const auto text = slider.getTextFromValue (slider.getValue());
+
+    // The trims move both ways from 0 dB, so the plus sign is shown too.
+    return signedTrim && ! text.startsWith ("-") ? "+" + text : text;
 }
 
 void QuorvAudioProcessorEditor::paint (juce::Graphics& g)
@@ -148,14 +158,8 @@ void QuorvAudioProcessorEditor::paintMasterSection (juce::Graphics& g)
         const auto rest = std::max (c.getHeight() - kValueOffset, 0);
         const auto valueHeight = std::min (rest, kValueHeight);
 
-        auto text = slider->getTextFromValue (slider->getValue());
-
-        // The trims are signed both ways, so the plus sign is shown too.
-        if (i < 2 && ! text.startsWith ("-"))
-            text = "+" + text;
-
         drawValueReadout (g, juce::Rectangle<int> (c.getX(), y, c.getWidth(), valueHeight).toFloat(),
-                          splitValueAndUnit (text), Palette::bright);
+                          splitValueAndUnit (masterReadoutText (*slider, i < 2)), Palette::bright);
 
         const auto gap = std::min (rest - valueHeight, 1);
         const auto labelHeight = std::min (rest - valueHeight - gap, kLabelHeight);
