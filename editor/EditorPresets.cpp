@@ -1,5 +1,6 @@
-#include "editor/QuorvAudioProcessorEditor.h"
+#include "editor/EditorPresets.h"
 
+#include "editor/QuorvAudioProcessorEditor.h"
 #include "engine/FactoryPresets.h"
 
 namespace
@@ -19,6 +20,11 @@ namespace
         dialog->addButton ("Cancel", kCancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
         dialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
     }
+}
+
+juce::String deletePresetMessage (const juce::String& name)
+{
+    return "Delete \"" + name + "\"? This cannot be undone.";
 }
 
 void QuorvAudioProcessorEditor::loadFactoryPreset (int index)
@@ -169,8 +175,7 @@ void QuorvAudioProcessorEditor::showNameDialog (const juce::String& title, const
 void QuorvAudioProcessorEditor::confirmDeletePreset (const juce::String& name)
 {
     const SafeEditor safe (this);
-    auto* dialog = new juce::AlertWindow ("Delete Preset", "Delete \"" + name + "\"? This cannot be undone.",
-                                          juce::MessageBoxIconType::WarningIcon);
+    auto* dialog = new juce::AlertWindow ("Delete Preset", deletePresetMessage (name), juce::MessageBoxIconType::WarningIcon);
 
     launchDialog (dialog, "Delete", [safe, name] (int result)
                   {

@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
+#include "MenuProbe.h"
 
+#include "editor/EditorPresets.h"
 #include "engine/FactoryPresets.h"
 
 #include <gtest/gtest.h>
@@ -8,54 +10,6 @@
 
 namespace
 {
-    struct MenuEntry
-    {
-        juce::String text;
-        bool ticked = false;
-        bool enabled = true;
-        bool separator = false;
-        std::vector<MenuEntry> submenu;
-    };
-
-    std::vector<MenuEntry> entries (const juce::PopupMenu& menu)
-    {
-        std::vector<MenuEntry> list;
-
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        {
-            const auto& item = it.getItem();
-            list.push_back ({ item.text, item.isTicked, item.isEnabled, item.isSeparator,
-                              item.subMenu != nullptr ? entries (*item.subMenu) : std::vector<MenuEntry>() });
-        }
-
-        return list;
-    }
-
-    // Runs the action of the item with that text (in a submenu when a path is given).
-    void choose (const juce::PopupMenu& menu, const juce::StringArray& path)
-    {
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        {
-            const auto& item = it.getItem();
-
-            if (item.text != path[0])
-                continue;
-
-            if (path.size() > 1)
-            {
-                ASSERT_NE (item.subMenu, nullptr) << path[0];
-                choose (*item.subMenu, juce::StringArray (path.begin() + 1, path.size() - 1));
-                return;
-            }
-
-            ASSERT_TRUE (item.action != nullptr) << path[0];
-            item.action();
-            return;
-        }
-
-        FAIL() << "no item " << path[0];
-    }
-
     struct EditorPresetsTest : ::testing::Test, EditorFixture
     {
         juce::String current() { return editor->presetStore.getCurrentPresetName(); }
@@ -74,7 +28,7 @@ namespace
 
 TEST_F (EditorPresetsTest, MenuWithoutUserPresetsHoldsTheFactoryPresetsAndTheSaveItems)
 {
-    const auto menu = entries (editor->createPresetMenu());
+    const auto menu = menuprobe::entries (editor->createPresetMenu());
     const auto factory = factoryNames();
     ASSERT_EQ (factory.size(), 11);
     ASSERT_EQ (menu.size(), 11u + 3u);
@@ -96,7 +50,7 @@ TEST_F (EditorPresetsTest, MenuListsUserPresetsAndTheirManageSubmenus)
 {
     writeUserPreset ("Bus");
     writeUserPreset ("Init"); // named like a factory preset: both items are ticked
-    const auto menu = entries (editor->createPresetMenu());
+    const auto menu = menuprobe::entries (editor->createPresetMenu());
 
     ASSERT_EQ (menu.size(), 11u + 1u + 2u + 1u + 2u + 1u);
     EXPECT_TRUE (menu[0].ticked);
@@ -127,17 +81,17 @@ TEST_F (EditorPresetsTest, MenuItemsLoadFactoryAndUserPresets)
     const auto& factory = getFactoryPresets();
     writeUserPreset ("Bus", "sat.drive", 0.35f);
 
-    choose (editor->createPresetMenu(), { factory[2].name });
+    menuprobe::choose (editor->createPresetMenu(), { factory[2].name });
     EXPECT_EQ (current(), factory[2].name);
     EXPECT_EQ (processor.getModuleOrder(), factory[2].route);
 
-    choose (editor->createPresetMenu(), { "Bus" });
+    menuprobe::choose (editor->createPresetMenu(), { "Bus" });
     EXPECT_EQ (current(), "Bus");
     EXPECT_FLOAT_EQ (get ("sat.drive"), 0.35f);
 
     // "Save" while a user preset is current overwrites it at once.
     set ("sat.drive", 0.9f);
-    choose (editor->createPresetMenu(), { "Save" });
+    menuprobe::choose (editor->createPresetMenu(), { "Save" });
     set ("sat.drive", 0.0f);
     editor->presetStore.loadUserPreset ("Bus");
     EXPECT_FLOAT_EQ (get ("sat.drive"), 0.9f);
@@ -198,4 +152,10 @@ TEST_F (EditorPresetsTest, SaveOverwritesTheCurrentUserPresetEvenWhenNamedLikeAF
     ASSERT_TRUE (editor->presetStore.loadUserPreset ("Init"));
     EXPECT_FLOAT_EQ (get ("sat.drive"), 0.55f);
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+TEST (EditorPresets, DeleteAsksAboutThePresetByItsQuotedName)
+{
+    EXPECT_EQ (deletePresetMessage ("Bus"), "Delete \"Bus\"? This cannot be undone.");
+    EXPECT_EQ (deletePresetMessage ("Two  Spaces "), "Delete \"Two  Spaces \"? This cannot be undone.");
 }
