@@ -203,7 +203,8 @@ void QuorvAudioProcessorEditor::layoutControlRow (int contentX, int contentWidth
                                 : std::clamp ((contentWidth - (2 * m + 56) - buttonWidth - utilityBarPreferredWidth (false, 0)) / 11,
                                               kMinKnob, kMaxKnob);
 
-    // The utility bar takes wideLayout and layoutKnobSize, the macro bar layoutKnobSize, here.
+    // Not yet part of the window: the utility bar takes wideLayout and layoutKnobSize, the
+    // macro bar layoutKnobSize, here, and each bar its area below.
 
     const auto utilityWidth = std::min (utilityBarPreferredWidth (wideLayout, layoutKnobSize), contentWidth);
     utilityBarArea = { contentX, y0, utilityWidth, kControlRowHeight };
@@ -259,7 +260,7 @@ void QuorvAudioProcessorEditor::layoutModuleRow (int contentX, int contentWidth,
         x += width + m;
     }
 
-    // Each panel takes its panelAreas entry here once the panels are part of the window.
+    // Not yet part of the window: each module panel takes its panelAreas entry here.
 }
 
 juce::Slider* QuorvAudioProcessorEditor::masterSlider (int column)

@@ -43,13 +43,13 @@ QuorvAudioProcessorEditor::QuorvAudioProcessorEditor (QuorvAudioProcessor& p)
     applyScaleFromEnvironment();
     setLookAndFeel (&lookAndFeel);
 
-    // The six module panels and the utility bar join the window here, before the meters.
+    // Not yet part of the window: the six module panels and the utility bar join it here.
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
 
     wireRouteBar();
     addAndMakeVisible (routeBar);
-    // The macro bar joins the window here, after the chain bar.
+    // Not yet part of the window: the macro bar joins it here.
 
     wireHeader();
     setUpMasterSliders();
@@ -246,8 +246,8 @@ void QuorvAudioProcessorEditor::timerCallback()
     inputMeter.refresh();
     outputMeter.refresh();
 
-    // The utility bar, the macro bar and the six module panels (saturation, EQ, filter,
-    // dynamics, delay, reverb) refresh here, in that order, once they are part of the window.
+    // Not yet part of the window: the utility bar, the macro bar and the six module panels
+    // (saturation, EQ, filter, dynamics, delay, reverb) refresh here, in that order.
 }
 
 void QuorvAudioProcessorEditor::refreshHeader()
