@@ -119,6 +119,8 @@ TEST (EditorLifecycle, CreateEditorOpensTheWindowOnTheProcessorAndClosesBeforeIt
         EXPECT_TRUE (child->isVisible());
     }
 
+    // As a wrapper closes it: the processor is told first.
+    processor.editorBeingDeleted (editor);
     delete editor;
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 
@@ -128,8 +130,10 @@ TEST (EditorLifecycle, CreateEditorOpensTheWindowOnTheProcessorAndClosesBeforeIt
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 
-    std::unique_ptr<juce::AudioProcessorEditor> again (processor.createEditorIfNeeded());
-    EXPECT_NE (dynamic_cast<QuorvAudioProcessorEditor*> (again.get()), nullptr);
+    auto* again = processor.createEditorIfNeeded();
+    EXPECT_NE (dynamic_cast<QuorvAudioProcessorEditor*> (again), nullptr);
+    processor.editorBeingDeleted (again);
+    delete again;
 }
 
 TEST (EditorLifecycle, AWindowOpenedOnSlotBShowsSlotBAndOffersACopyToA)

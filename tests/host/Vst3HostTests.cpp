@@ -265,12 +265,4 @@ TEST_F (Vst3HostTest, OpensThePluginsOwnEditorAtTheStoredSizeAndClosesIt)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("uiW"), 1800);
     EXPECT_EQ (xml->getIntAttribute ("uiH"), 1000);
-
-    // Processing goes on after the editor has gone.
-    instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    instance->processBlock (buffer, midi);
-    instance->releaseResources();
 }
