@@ -8,7 +8,7 @@ packages=(
     clang libclang-rt-14-dev
     juce-modules-source
     libgtest-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth x11-utils
     ardour
 )
 

@@ -76,6 +76,13 @@ set (QUORVEL_SOURCES
     editor/panels/ParameterReading.cpp
     editor/panels/PanelLayout.cpp
     editor/panels/ModuleTile.cpp
+    editor/Attachments.cpp
+    editor/UiEnvironment.cpp
+    editor/GlassHeader.cpp
+    editor/EditorLayout.cpp
+    editor/EditorPainting.cpp
+    editor/EditorPresets.cpp
+    editor/QuorvAudioProcessorEditor.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -22,15 +22,16 @@ namespace
         return true;
     }
 
-    ModuleOrder decodeFields (RouteWord word)
-    {
-        ModuleOrder order {};
+}
 
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = (int) ((word >> (3 * i)) & 7u) % kNumModules;
+ModuleOrder decodeRouteFields (RouteWord word)
+{
+    ModuleOrder order {};
 
-        return order;
-    }
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = (int) ((word >> (3 * i)) & 7u) % kNumModules;
+
+    return order;
 }
 
 juce::String moduleShortName (int index) { return shortNames[clampModule (index)]; }
@@ -38,8 +39,8 @@ juce::String moduleLongName (int index)  { return longNames[clampModule (index)]
 
 ModuleOrder decodeRouteWord (RouteWord word)
 {
-    const auto order = decodeFields (word);
-    return isPermutation (order) ? order : decodeFields (kDefaultRouteWord);
+    const auto order = decodeRouteFields (word);
+    return isPermutation (order) ? order : decodeRouteFields (kDefaultRouteWord);
 }
 
 RouteWord encodeRouteWord (const ModuleOrder& order)

@@ -31,6 +31,9 @@ using ModuleOrder = std::array<int, kNumModules>;
 
 constexpr RouteWord kDefaultRouteWord = 99429; // the chain "541203"
 
+// Each field of a route word modulo 6, whether or not they name six distinct modules.
+ModuleOrder decodeRouteFields (RouteWord word);
+
 // Decodes a route word. Fields that do not name six distinct modules give the default order.
 ModuleOrder decodeRouteWord (RouteWord word);
 

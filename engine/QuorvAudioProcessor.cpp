@@ -1,5 +1,6 @@
 #include "engine/QuorvAudioProcessor.h"
 
+#include "editor/QuorvAudioProcessorEditor.h"
 #include "engine/ParameterLayout.h"
 #include "engine/ParameterTraits.h"
 #include "engine/StateKeys.h"
@@ -108,7 +109,7 @@ juce::AudioProcessorParameter* QuorvAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* QuorvAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvAudioProcessorEditor (*this);
 }
 
 const MacroSlot* QuorvAudioProcessor::getMacroSlots() const

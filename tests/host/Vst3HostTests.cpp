@@ -1,3 +1,5 @@
+#include "tests/support/TemporaryConfigHome.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -227,4 +229,40 @@ TEST_F (Vst3HostTest, RouteMacrosPresetNameAndEditorSizeTravelWithTheHostState)
     const auto again = unwrapFromHost (savedAgain);
     ASSERT_NE (again, nullptr);
     EXPECT_TRUE (again->isEquivalentTo (xml.get(), false));
+}
+
+TEST_F (Vst3HostTest, OpensThePluginsOwnEditorAtTheStoredSizeAndClosesIt)
+{
+    // The editor makes the user preset folder; it goes into a temporary one.
+    const TemporaryConfigHome home;
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    const auto sizeOfNewEditor = [&instance]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+        const auto size = editor != nullptr ? editor->getLocalBounds() : juce::Rectangle<int>();
+        editor.reset();
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+        return size;
+    };
+
+    // The host's window takes the size the plug-in's view asks for: the window's default.
+    EXPECT_EQ (sizeOfNewEditor(), juce::Rectangle<int> (1440, 940));
+    EXPECT_TRUE (home.presetFolder().isDirectory());
+
+    // A size from the host's state opens the next editor at that size, which the state keeps.
+    const auto wrapped = wrapForHost (R"(<QUORV stateSchema="2" uiW="1800" uiH="1000"/>)");
+    instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    EXPECT_EQ (sizeOfNewEditor(), juce::Rectangle<int> (1800, 1000));
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    const auto xml = unwrapFromHost (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("uiW"), 1800);
+    EXPECT_EQ (xml->getIntAttribute ("uiH"), 1000);
 }

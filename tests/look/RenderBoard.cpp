@@ -1,8 +1,9 @@
-// Paints every glass helper, knob face state, control and the chain bar onto boards and
+// Paints every glass helper, knob face state, control, the chain bar and the window onto boards and
 // writes them as PNG files, so that a person can look at them; fails when a board cannot be
 // written or read back.
 
 #include "BoardItem.h"
+#include "../editor/WindowBoard.h"
 
 #include "editor/RouteBar.h"
 #include "engine/QuorvAudioProcessor.h"
@@ -408,6 +409,7 @@ int main (int argc, char** argv)
             { "widgets.png", paintBoard (widgetItems (lf)) },
             { "controls.png", paintBoard (controlItems (processor)) },
             { "chain-bar.png", paintChainBarBoard() },
+            { "editor-window.png", paintWindowBoard() },
         };
 
         for (const auto& [name, board] : boards)
