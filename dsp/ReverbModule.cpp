@@ -247,8 +247,10 @@ void ReverbModule::copyTankInput (const juce::AudioBuffer<float>& buffer, int st
 
 void ReverbModule::renderWet (float* first, float* second, int numSamples, const ReverbParams& params)
 {
-    // The shimmer feeds back into the tank's input, so the tank runs one frame at a time.
-    tank.configure (params);
+    // The shimmer feeds the tank's output back into its input, but its heads read at least
+    // two samples back: the tank renders the frames held back so far only when a head is
+    // about to reach them.
+    int heldFrom = 0;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -256,14 +258,27 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
         const auto f = freeze.getNextValue();
         const auto k = (1.0f - f) * s;
 
+        if (shimmer.advanceHeads() < i - heldFrom)
+        {
+            renderTank (first, second, heldFrom, i, params);
+            heldFrom = i;
+        }
+
         float shL, shR;
-        shimmer.processSample (shL, shR);
+        shimmer.renderHeads ((uint32_t) (i - heldFrom), shL, shR);
         first[i] += std::tanh (shL) * k;
         second[i] += std::tanh (shR) * k;
-
-        tank.processSample (first[i], second[i], params);
-        shimmer.pushInput (first[i], second[i]);
     }
+
+    renderTank (first, second, heldFrom, numSamples, params);
+}
+
+void ReverbModule::renderTank (float* first, float* second, int start, int end, const ReverbParams& params)
+{
+    float* const channels[2] = { first + start, second + start };
+    juce::AudioBuffer<float> frames (channels, 2, end - start);
+    tank.process (frames, params);
+    shimmer.pushInputBlock (channels[0], channels[1], end - start);
 }
 
 float ReverbModule::filterWet (int channel, float x) noexcept

@@ -109,6 +109,7 @@ private:
     void updateParameters (const ReverbSettings& settings);
     void copyTankInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo) noexcept;
     void renderWet (float* first, float* second, int numSamples, const ReverbParams& params);
+    void renderTank (float* first, float* second, int start, int end, const ReverbParams& params);
     void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo);
     float filterWet (int channel, float x) noexcept;
 
