@@ -60,6 +60,7 @@ private:
     void resetCharacter (int mode);
     void processLadder (int numChannels, int numSamples, float lowCutoff, float highCutoff, const FilterSettings& settings);
 
+    bool passesInput (const RampValues& v) const noexcept;
     bool anyRampSmoothing() const noexcept;
     RampValues currentRampValues() const noexcept;
     RampValues nextRampValues() noexcept;
@@ -68,6 +69,7 @@ private:
     float characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept;
 
     void publishSnapshot (const Targets& targets, const RampValues& reached) noexcept;
+    void resetAfterNonFiniteOutput (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
     float cutoffLimit() const noexcept { return (float) (0.45 * sampleRate); }
 
     double sampleRate = 48000.0;
@@ -96,6 +98,7 @@ private:
     float ladderCompensation = 1.0f;
     bool ladderCompensationSet = false;
     bool engageSet = false;
+    bool bypassing = false;
 
     // Per-sample coefficients derived from the ramps, recomputed only when those move.
     float ms20LowCoefficient = 0.0f, ms20HighCoefficient = 0.0f;
