@@ -83,7 +83,7 @@ float LookaheadLimiter::delay (std::vector<float>& line, int& writeIndex, float 
     return out;
 }
 
-float LookaheadLimiter::processSample (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept
+float LookaheadLimiter::processSampleGain (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept
 {
     const auto peak = second != nullptr ? std::max (std::abs (first), std::abs (*second)) : std::abs (first);
     const auto target = peak > ceilingGain ? ceilingGain / std::max (peak, 1.0e-9f) : 1.0f;
@@ -101,5 +101,15 @@ float LookaheadLimiter::processSample (float& first, float* second, float ceilin
     if (second != nullptr)
         *second = gain * delay (secondDelay, secondWriteIndex, *second);
 
+    return gain;
+}
+
+float LookaheadLimiter::processSample (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept
+{
+    return reductionDb (processSampleGain (first, second, ceilingGain, releaseCoefficient));
+}
+
+float LookaheadLimiter::reductionDb (float gain) noexcept
+{
     return gain >= 0.9999f ? 0.0f : -20.0f * std::log10 (std::max (gain, 1.0e-7f));
 }

@@ -16,6 +16,12 @@ public:
     // 0 when the gain is at least 0.9999.
     float processSample (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept;
 
+    // The same step returning the gain it applied.
+    float processSampleGain (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept;
+
+    // The reduction in dB that processSample reports for a gain.
+    static float reductionDb (float gain) noexcept;
+
     // max(2, round(0.002 fs)): 96 at 48 kHz.
     int getLookahead() const noexcept { return lookahead; }
 
