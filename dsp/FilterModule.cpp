@@ -51,15 +51,15 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     maxBlockSize = std::max (1, newMaxBlockSize);
 
     const juce::dsp::ProcessSpec layout { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numPreparedChannels };
-    using Type = juce::dsp::StateVariableTPTFilterType;
+    using Type = TptFilter::Type;
 
     for (auto* f : { &cleanLow1, &cleanLow2, &djLow, &svfLow, &semLow })
-        f->prepare (layout, Type::lowpass);
+        f->prepare (sampleRate, Type::lowpass);
 
     for (auto* f : { &cleanHigh1, &cleanHigh2, &djHigh, &svfHigh, &semHigh })
-        f->prepare (layout, Type::highpass);
+        f->prepare (sampleRate, Type::highpass);
 
-    djBand.prepare (layout, Type::bandpass);
+    djBand.prepare (sampleRate, Type::bandpass);
 
     ladderLow.prepare (layout);
     ladderHigh.prepare (layout);
