@@ -1,5 +1,7 @@
 #include "dsp/DynamicsModule.h"
 
+#include "dsp/RoundedTanh.h"
+
 #include <cmath>
 
 namespace
@@ -80,7 +82,7 @@ float softClipSample (float x, float ceilingGain, float softness) noexcept
     if (width <= 0.000001f)
         return sign * std::min (magnitude, ceilingGain);
 
-    return sign * (knee + width * std::tanh ((magnitude - knee) / width));
+    return sign * (knee + width * roundedTanh ((magnitude - knee) / width));
 }
 
 float timeCoefficient (float milliseconds, double sampleRate) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
+#include "dsp/RoundedTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,8 +267,8 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
 
         float shL, shR;
         shimmer.renderHeads ((uint32_t) (i - heldFrom), shL, shR);
-        first[i] += std::tanh (shL) * k;
-        second[i] += std::tanh (shR) * k;
+        first[i] += roundedTanh (shL) * k;
+        second[i] += roundedTanh (shR) * k;
     }
 
     renderTank (first, second, heldFrom, numSamples, params);

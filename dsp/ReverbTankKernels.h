@@ -2,19 +2,12 @@
 
 #include "dsp/PhaseSine.h"
 #include "dsp/RingBuffer.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-// Keeps a short loop of fixed length a loop, so that the compiler vectorises it instead of
-// unrolling it into scalar code.
-#if defined (__GNUC__)
- #define QUORVEL_VECTORISED_LOOP _Pragma ("GCC unroll 1")
-#else
- #define QUORVEL_VECTORISED_LOOP
-#endif
 
 // The tank's per-element arithmetic, shared by its frame-by-frame and block renders so both
 // compute exactly the same values.

@@ -1,5 +1,7 @@
 #include "dsp/SaturationCurves.h"
 
+#include "dsp/RoundedTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -169,7 +171,7 @@ SaturationCurve makeSaturationCurve (int mode, float drive)
             const auto tube = mode == saturationMode::tube;
             c.k = (tube ? 3.0f : 6.0f) * d + 0.02f;
             c.bias = (tube ? 0.3f : 0.22f) * d;
-            c.offset = std::tanh (c.bias * c.k);
+            c.offset = roundedTanh (c.bias * c.k);
             c.gain = 2.0f * r / std::max (std::tanh ((r - c.bias) * c.k) + std::tanh ((r + c.bias) * c.k), kDenominatorGuard);
             break;
         }
@@ -222,7 +224,7 @@ float saturateSample (int mode, float x, const SaturationCurve& c)
     {
         case saturationMode::tube:
         case saturationMode::air:
-            return (std::tanh ((x + c.bias) * c.k) - c.offset) * c.gain;
+            return (roundedTanh ((x + c.bias) * c.k) - c.offset) * c.gain;
 
         case saturationMode::drive:
             return quadraticSoftClip (c.k * x) * c.gain;

@@ -2,6 +2,7 @@
 
 #include "dsp/OnePole.h"
 #include "dsp/PhaseSine.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +100,6 @@ float ShimmerStage::nextRandom() noexcept
 
 int ShimmerStage::advanceHeads() noexcept
 {
-    auto nearest = std::numeric_limits<uint32_t>::max();
-
     for (int h = 0; h < kNumHeads; ++h)
     {
         phase[h] += speed[h];
@@ -111,12 +110,19 @@ int ShimmerStage::advanceHeads() noexcept
             window[h] = spreadWindow (nextRandom(), baseWindow[h]);
             offset[h] = nextRandom() * jitterRange;
         }
+    }
 
-        // Zero where the head jumps back by a window, so the jumps are silent.
+    // Zero where the head jumps back by a window, so the jumps are silent.
+    QUORVEL_VECTORISED_LOOP
+    for (int h = 0; h < kNumHeads; ++h)
         headGain[h] = phaseSine::sineOfPhase (phase[h] * phaseSine::kPi / window[h]);
 
-        // The delay shrinks by `speed` per sample, so the head plays at 1 + speed times real time.
-        // Both input rings have the same size and write position.
+    auto nearest = std::numeric_limits<uint32_t>::max();
+
+    // The delay shrinks by `speed` per sample, so the head plays at 1 + speed times real time.
+    // Both input rings have the same size and write position.
+    for (int h = 0; h < kNumHeads; ++h)
+    {
         headDelay[h] = inputL.clampDelay (std::max (2.0f, window[h] - phase[h] + offset[h]));
         nearest = std::min (nearest, headDelay[h].whole);
     }
