@@ -188,6 +188,13 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
     auto* const* out = buffer.getArrayOfWritePointers();
     const auto* const* dry = dryBuffer.getArrayOfReadPointers();
 
+    if (steady && processSteadyBlock (out, dry, channels, n, v))
+    {
+        publishSnapshot (targets, v);
+        resetAfterNonFiniteOutput (buffer, channels);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         if (! steady)
@@ -536,39 +543,102 @@ float FilterModule::processFrame (int channel, float x, int sampleIndex, const R
     return sum;
 }
 
+template <int mode>
+float FilterModule::characterOutput (int channel, float x, int sampleIndex, const RampValues& v) noexcept
+{
+    if constexpr (mode == cleanFilter)
+    {
+        // Away from its side each pair acts as one two-pole at the far end of the range.
+        const auto l1 = cleanLow1.process (channel, x);
+        const auto l2 = cleanLow2.process (channel, l1);
+        const auto l = l1 + (l2 - l1) * v.lowEngage;
+        const auto h1 = cleanHigh1.process (channel, l);
+        const auto h2 = cleanHigh2.process (channel, h1);
+        return (h1 + (h2 - h1) * v.highEngage) * v.cleanGain;
+    }
+    else if constexpr (mode == djFilter)
+    {
+        const auto h = djHigh.process (channel, djLow.process (channel, x));
+        const auto b = djBand.process (channel, h);
+        const auto saturated = v.drive > 0.0001f ? fastTanh (b * djDriveGain) * djDriveNormaliser : b;
+        return h + (saturated - b) * v.djBandAmount;
+    }
+    else if constexpr (mode == ladderFilter)
+    {
+        return ladderBuffer.getSample (channel, sampleIndex);
+    }
+    else if constexpr (mode == svfFilter)
+    {
+        return svfHigh.process (channel, svfLow.process (channel, x));
+    }
+    else if constexpr (mode == ms20Filter)
+    {
+        return processMs20Sample (ms20[channel], x, ms20Coefficients);
+    }
+    else if constexpr (mode == semFilter)
+    {
+        return semHigh.process (channel, semLow.process (channel, x));
+    }
+    else
+    {
+        return processCombSample (delayChannels[channel], x, combDelay, v.combWet, v.combFeedback, v.drive);
+    }
+}
+
 float FilterModule::characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept
 {
     switch (mode)
     {
-        case cleanFilter:
+        case cleanFilter:  return characterOutput<cleanFilter> (channel, x, sampleIndex, v);
+        case djFilter:     return characterOutput<djFilter> (channel, x, sampleIndex, v);
+        case ladderFilter: return characterOutput<ladderFilter> (channel, x, sampleIndex, v);
+        case svfFilter:    return characterOutput<svfFilter> (channel, x, sampleIndex, v);
+        case ms20Filter:   return characterOutput<ms20Filter> (channel, x, sampleIndex, v);
+        case semFilter:    return characterOutput<semFilter> (channel, x, sampleIndex, v);
+        case combFilter:   return characterOutput<combFilter> (channel, x, sampleIndex, v);
+        default:           return x;
+    }
+}
+
+template <int mode>
+void FilterModule::processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n,
+                                           const RampValues& v) noexcept
+{
+    // processFrame for a lone character with every ramp at rest, channel by channel.
+    const auto weight = v.modeWeight[mode];
+    const auto crossfade = mode != combFilter && v.engage < 1.0f;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            // Away from its side each pair acts as one two-pole at the far end of the range.
-            const auto l1 = cleanLow1.process (channel, x);
-            const auto l2 = cleanLow2.process (channel, l1);
-            const auto l = l1 + (l2 - l1) * v.lowEngage;
-            const auto h1 = cleanHigh1.process (channel, l);
-            const auto h2 = cleanHigh2.process (channel, h1);
-            return (h1 + (h2 - h1) * v.highEngage) * v.cleanGain;
+            const auto x = dry[ch][i];
+            auto y = characterOutput<mode> (ch, x, i, v);
+
+            if (crossfade)
+                y = x + (y - x) * v.engage;
+
+            out[ch][i] = 0.0f + y * weight;
         }
-        case djFilter:
-        {
-            const auto h = djHigh.process (channel, djLow.process (channel, x));
-            const auto b = djBand.process (channel, h);
-            const auto saturated = v.drive > 0.0001f ? fastTanh (b * djDriveGain) * djDriveNormaliser : b;
-            return h + (saturated - b) * v.djBandAmount;
-        }
-        case ladderFilter:
-            return ladderBuffer.getSample (channel, sampleIndex);
-        case svfFilter:
-            return svfHigh.process (channel, svfLow.process (channel, x));
-        case ms20Filter:
-            return processMs20Sample (ms20[channel], x, ms20Coefficients);
-        case semFilter:
-            return semHigh.process (channel, semLow.process (channel, x));
-        case combFilter:
-            return processCombSample (delayChannels[channel], x, combDelay, v.combWet, v.combFeedback, v.drive);
-        default:
-            return x;
+    }
+}
+
+bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,
+                                       const RampValues& v) noexcept
+{
+    if (numActiveModes != 1)
+        return false;
+
+    switch (activeModes[0])
+    {
+        case cleanFilter:  processSteadyCharacter<cleanFilter> (out, dry, channels, n, v); return true;
+        case djFilter:     processSteadyCharacter<djFilter> (out, dry, channels, n, v); return true;
+        case ladderFilter: processSteadyCharacter<ladderFilter> (out, dry, channels, n, v); return true;
+        case svfFilter:    processSteadyCharacter<svfFilter> (out, dry, channels, n, v); return true;
+        case ms20Filter:   processSteadyCharacter<ms20Filter> (out, dry, channels, n, v); return true;
+        case semFilter:    processSteadyCharacter<semFilter> (out, dry, channels, n, v); return true;
+        case combFilter:   processSteadyCharacter<combFilter> (out, dry, channels, n, v); return true;
+        default:           return false;
     }
 }
 

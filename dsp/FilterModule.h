@@ -67,6 +67,10 @@ private:
     void tuneActiveCharacters (const RampValues& v) noexcept;
     float processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     float characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+    template <int mode> float characterOutput (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+    bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
+    template <int mode>
+    void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
 
     void publishSnapshot (const Targets& targets, const RampValues& reached) noexcept;
     void resetAfterNonFiniteOutput (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
