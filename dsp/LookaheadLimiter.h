@@ -32,6 +32,7 @@ public:
 
 private:
     float windowMinimum (float target) noexcept;
+    float restingStep (float& first, float* second) noexcept;
     float delay (std::vector<float>& line, int& writeIndex, float x) noexcept;
 
     // Monotonic double-ended queue of candidate gains with their sample stamps.
@@ -49,4 +50,8 @@ private:
 
     int lookahead = 96;
     float envelope = 1.0f;
+
+    // Samples for which the envelope has been 1 with one entry queued, and the gain then.
+    int samplesAtRest = 0;
+    float restingGain = 1.0f;
 };

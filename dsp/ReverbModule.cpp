@@ -282,29 +282,6 @@ void ReverbModule::renderTank (float* first, float* second, int start, int end, 
     shimmer.pushInputBlock (channels[0], channels[1], end - start);
 }
 
-float ReverbModule::filterWet (int channel, float x) noexcept
-{
-    for (int stage = 0; stage < kCutStages; ++stage)
-    {
-        auto& low = lowCut[channel][stage];
-        low.state += (x - low.state) * low.coefficient;
-        x -= low.state;
-
-        auto& high = highCut[channel][stage];
-        high.state += (x - high.state) * high.coefficient;
-        x = high.state;
-    }
-
-    if (color != 0.0f)
-    {
-        auto& t = tiltState[channel];
-        t += (x - t) * tiltCoefficient;
-        x = (x - t) * highGain + t * lowGain;
-    }
-
-    return x;
-}
-
 void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
 {
     const auto* wetFirst = scratch.getReadPointer (0);
@@ -312,10 +289,24 @@ void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int nu
     auto* first = buffer.getWritePointer (0, start);
     auto* second = stereo ? buffer.getWritePointer (1, start) : nullptr;
 
+    // The filter states run in locals for the chunk, where they stay in registers.
+    WetFilterState state[2];
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int stage = 0; stage < kCutStages; ++stage)
+        {
+            state[ch].low[stage] = lowCut[ch][stage].state;
+            state[ch].high[stage] = highCut[ch][stage].state;
+        }
+
+        state[ch].tilt = tiltState[ch];
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto l = filterWet (0, wetFirst[i]);
-        const auto r = filterWet (1, wetSecond[i]);
+        const auto l = filterWet (state[0], 0, wetFirst[i]);
+        const auto r = filterWet (state[1], 1, wetSecond[i]);
 
         const auto mid = (l + r) * 0.5f;
         const auto side = (l - r) * 0.5f * width.getNextValue();
@@ -327,4 +318,38 @@ void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int nu
         if (second != nullptr)
             second[i] = (mid - side) * g * m + (1.0f - m) * second[i];
     }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int stage = 0; stage < kCutStages; ++stage)
+        {
+            lowCut[ch][stage].state = state[ch].low[stage];
+            highCut[ch][stage].state = state[ch].high[stage];
+        }
+
+        tiltState[ch] = state[ch].tilt;
+    }
+}
+
+float ReverbModule::filterWet (WetFilterState& state, int channel, float x) const noexcept
+{
+    for (int stage = 0; stage < kCutStages; ++stage)
+    {
+        auto& low = state.low[stage];
+        low += (x - low) * lowCut[channel][stage].coefficient;
+        x -= low;
+
+        auto& high = state.high[stage];
+        high += (x - high) * highCut[channel][stage].coefficient;
+        x = high;
+    }
+
+    if (color != 0.0f)
+    {
+        auto& t = state.tilt;
+        t += (x - t) * tiltCoefficient;
+        x = (x - t) * highGain + t * lowGain;
+    }
+
+    return x;
 }
