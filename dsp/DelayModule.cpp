@@ -25,16 +25,15 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
     preparedChannels = std::max (1, numChannels);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, maximumBlockSize),
-                                        (juce::uint32) preparedChannels };
+    juce::ignoreUnused (maximumBlockSize);
 
-    delayLine.setMaximumDelayInSamples (4 + 4 * (int) sampleRate);
-    delayLine.prepare (spec);
+    // The longest delay, four seconds, is read one sample behind the newest, with its
+    // interpolation partner and the ring's margin of three.
+    for (auto& line : delayLines)
+        line.resize (4 * (int) sampleRate + 8);
 
-    highCut.prepare (spec);
-    highCut.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    lowCut.prepare (spec);
-    lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    highCut.prepare (sampleRate, TptFilter::Type::lowpass);
+    lowCut.prepare (sampleRate, TptFilter::Type::highpass);
 
     delaySamples.reset (sampleRate, 0.15);
     delaySamples.setCurrentAndTargetValue ((float) (kDefaultTimeSeconds * sampleRate));
@@ -63,7 +62,9 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
 
 void DelayModule::reset()
 {
-    delayLine.reset();
+    for (auto& line : delayLines)
+        line.clear();
+
     highCut.reset();
     lowCut.reset();
 
@@ -153,9 +154,10 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         const auto level = std::max (std::abs (inL), std::abs (inR));
         duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
 
-        // Read before this sample's write: a delay of d returns the input of d samples ago.
-        auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLine.popSample (0, std::clamp (d - o, 1.0f, maxDelay))));
-        auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLine.popSample (1, std::clamp (d + o, 1.0f, maxDelay))))
+        // Read before this sample's write: a delay of d returns the input of d samples ago,
+        // which is d - 1 samples before the newest one in the ring.
+        auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLines[0].readFractional (std::clamp (d - o, 1.0f, maxDelay) - 1.0f)));
+        auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLines[1].readFractional (std::clamp (d + o, 1.0f, maxDelay) - 1.0f)))
                            : 0.0f;
 
         if (diffusionActive)
@@ -170,15 +172,15 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         if (pingPong)
         {
             // The return leg carries no feedback factor, so one round trip applies fb once.
-            delayLine.pushSample (0, (inL + inR) * 0.5f + fb * wetR);
-            delayLine.pushSample (1, wetL);
+            delayLines[0].push ((inL + inR) * 0.5f + fb * wetR);
+            delayLines[1].push (wetL);
         }
         else
         {
-            delayLine.pushSample (0, inL + fb * wetL);
+            delayLines[0].push (inL + fb * wetL);
 
             if (stereo)
-                delayLine.pushSample (1, inR + fb * wetR);
+                delayLines[1].push (inR + fb * wetR);
         }
 
         // Ducking acts on the output only; the loop keeps running underneath.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Diffuser.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/TptFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -46,8 +48,10 @@ private:
     float diffuse (int channel, float x) noexcept;
 
     double sampleRate = 48000.0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
-    juce::dsp::StateVariableTPTFilter<float> highCut, lowCut;
+    // The framework's linearly interpolated delay line and state-variable filters, as inline
+    // equivalents with the same arithmetic: one ring per channel, read before it is written.
+    RingBuffer delayLines[2];
+    TptFilter highCut, lowCut;
     Diffuser diffusers[2 * kDiffusersPerChannel];
 
     juce::SmoothedValue<float> delaySamples, mix, feedback, offsetSamples, width, duck, diffusion;

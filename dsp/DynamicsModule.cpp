@@ -1,14 +1,22 @@
 #include "dsp/DynamicsModule.h"
 
+#include "dsp/RoundedTanh.h"
+
 #include <cmath>
 
 namespace
 {
     constexpr float kSilenceDb = -100.0f;
     constexpr float kNepersPerDecibel = 0.11512925f;    // ln 10 / 20
+    constexpr float kDecibelsPerNeper = 8.6858896f;     // 20 / ln 10, for logarithms through the faster log
     constexpr float kMaxAutoMakeupDb = 24.0f;
     constexpr float kAutoMakeupLevelDb = -6.0f;         // the level whose reduction auto gain restores
-    constexpr float kStageActiveDb = 0.35f;
+    constexpr float kStageActiveGain = 0.96050578f;      // 0.35 dB of reduction
+
+    float stageReductionDb (float factor) noexcept
+    {
+        return factor < 1.0f ? -kDecibelsPerNeper * std::log (factor) : 0.0f;
+    }
     constexpr float kGlideFraction = 0.25f;
     constexpr float kSplitTolerance = 0.01f;            // Hz
 
@@ -74,7 +82,7 @@ float softClipSample (float x, float ceilingGain, float softness) noexcept
     if (width <= 0.000001f)
         return sign * std::min (magnitude, ceilingGain);
 
-    return sign * (knee + width * std::tanh ((magnitude - knee) / width));
+    return sign * (knee + width * roundedTanh ((magnitude - knee) / width));
 }
 
 float timeCoefficient (float milliseconds, double sampleRate) noexcept
@@ -199,16 +207,22 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
 }
 
 float DynamicsModule::detectLevel (float x1, float x2, bool stereo, const DynamicsSettings& settings,
-                                   const CompressorVoicing& voicing, const Coefficients& c) noexcept
+                                   const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare) noexcept
 {
     // Always an RMS detector: the running mean square of the frame.
     const auto power = stereo ? (x1 * x1 + x2 * x2) * 0.5f : x1 * x1;
     detector.meanSquare = follow (detector.meanSquare, power, c.detector);
 
-    // 20 log10 of the RMS level, floored at -100 dB.
-    const auto levelDb = detector.meanSquare > 0.0f ? std::max (10.0f * std::log10 (detector.meanSquare), kSilenceDb)
-                                                    : kSilenceDb;
-    const auto reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
+    // 20 log10 of the RMS level, floored at -100 dB; below the knee the reduction is 0 whatever
+    // the level.
+    auto reduction = 0.0f;
+
+    if (detector.meanSquare >= quietMeanSquare)
+    {
+        const auto levelDb = detector.meanSquare > 0.0f ? std::max (0.5f * kDecibelsPerNeper * std::log (detector.meanSquare), kSilenceDb)
+                                                        : kSilenceDb;
+        reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
+    }
 
     if (! voicing.dualRelease)
     {
@@ -225,6 +239,14 @@ float DynamicsModule::detectLevel (float x1, float x2, bool stereo, const Dynami
     }
 
     return detector.envelope;
+}
+
+float DynamicsModule::quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept
+{
+    // The gain computer gives 0 up to the lower end of its knee. A level below it by more than
+    // the logarithm's rounding needs no logarithm; 0 when that end is below the level floor.
+    const auto kneeStartDb = settings.thresholdDb - std::max (voicing.kneeDb, 0.0f) * 0.5f;
+    return kneeStartDb > kSilenceDb ? std::pow (10.0f, kneeStartDb * 0.1f) * (1.0f - 1.0e-5f) : 0.0f;
 }
 
 void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSettings& settings)
@@ -248,10 +270,15 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
     const auto useLimiter = settings.stage == 0;
     const auto ceilingGain = decibelsToGain (settings.ceilingDb);
     const auto dryDelay = useLimiter ? limiter.getLatency() : 0;
+    const auto quiet = multi ? 0.0f : quietMeanSquare (settings, voicing);
 
     auto* first = buffer.getWritePointer (0);
     auto* second = stereo ? buffer.getWritePointer (1) : nullptr;
     DynamicsMeterReadings readings;
+
+    // Outside Multi the meter's reduction, compressor plus stage, is tracked as the smallest
+    // product of their gains and turned into dB once for the block.
+    auto lowestGain = 1.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -266,7 +293,7 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         const auto multiDepth = depth.getNextValue();
 
         auto y1 = x1, y2 = x2;
-        float reduction;
+        auto reduction = 0.0f, compressorGainLinear = 1.0f;
 
         if (multi)
         {
@@ -276,23 +303,29 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         }
         else
         {
-            reduction = detectLevel (x1, x2, stereo, settings, voicing, c);
-            const auto g = decibelsToGain (-reduction);
-            y1 *= g;
-            y2 *= g;
+            const auto envelope = detectLevel (x1, x2, stereo, settings, voicing, c, quiet);
+
+            if (envelope != 0.0f)
+            {
+                compressorGainLinear = decibelsToGain (-envelope);
+                y1 *= compressorGainLinear;
+                y2 *= compressorGainLinear;
+            }
         }
 
         const auto stageGain = stageIn * makeup;
         y1 *= stageGain;
         y2 *= stageGain;
 
-        float stageReduction = 0.0f;
-        bool active = false;
+        // The stage's own gain, or the ratio by which the clipper lowered the peak.
+        auto stageFactor = 1.0f;
 
         if (useLimiter)
         {
-            stageReduction = limiter.processSample (y1, stereo ? &y2 : nullptr, ceilingGain, c.limiterRelease);
-            active = stageReduction > kStageActiveDb;
+            const auto gain = limiter.processSampleGain (y1, stereo ? &y2 : nullptr, ceilingGain, c.limiterRelease);
+
+            if (gain < 0.9999f)
+                stageFactor = std::max (gain, 1.0e-7f);
         }
         else
         {
@@ -303,8 +336,8 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
             if (before > after + 0.00001f)
             {
-                stageReduction = std::max (20.0f * std::log10 (before / std::max (after, 1.0e-7f)), kSilenceDb);
-                active = true;
+                stageFactor = std::max (after, 1.0e-7f) / before;
+                readings.stageActive = true;
             }
 
             y1 = z1;
@@ -316,9 +349,13 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         if (stereo)
             second[i] = (1.0f - wetMix) * dry2 + wetMix * y2;
 
-        readings.maxReductionDb = std::max (readings.maxReductionDb, stageReduction + reduction);
+        if (multi)
+            readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (stageFactor) + reduction);
+        else
+            lowestGain = std::min (lowestGain, stageFactor * compressorGainLinear);
+
+        readings.stageActive = readings.stageActive || (useLimiter && stageFactor < kStageActiveGain);
         readings.outputPeak = std::max ({ readings.outputPeak, std::abs (first[i]), stereo ? std::abs (second[i]) : 0.0f });
-        readings.stageActive = readings.stageActive || active;
     }
 
     if (multi)
@@ -327,6 +364,10 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             readings.bandGainDb[b] = multiband.getBandGainDb (b);
 
         readings.dominantBandGainDb = dominantBandGain (readings.bandGainDb);
+    }
+    else
+    {
+        readings.maxReductionDb = std::max (0.0f, stageReductionDb (lowestGain));
     }
 
     publish (readings, multi);

@@ -120,7 +120,8 @@ private:
 
     void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
     float detectLevel (float x1, float x2, bool stereo, const DynamicsSettings& settings,
-                       const CompressorVoicing& voicing, const Coefficients& c) noexcept;
+                       const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare) noexcept;
+    static float quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept;
     void publish (const DynamicsMeterReadings& readings, bool multi) noexcept;
 
     double sampleRate = 48000.0;

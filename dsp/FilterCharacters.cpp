@@ -15,10 +15,9 @@ const FilterCharacter& filterCharacter (int mode) noexcept
     return characters[juce::jlimit (0, kNumFilterModes - 1, mode)];
 }
 
-void TunedSvf::prepare (const juce::dsp::ProcessSpec& layout, juce::dsp::StateVariableTPTFilterType type)
+void TunedSvf::prepare (double sampleRate, TptFilter::Type type)
 {
-    filter.setType (type);
-    filter.prepare (layout);
+    filter.prepare (sampleRate, type);
     tunedCutoff = filter.getCutoffFrequency();
     tunedResonance = filter.getResonance();
 }

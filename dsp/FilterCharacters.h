@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RingBuffer.h"
+#include "dsp/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -37,7 +38,7 @@ const FilterCharacter& filterCharacter (int mode) noexcept;
 // resonance actually move, so a held setting costs no trigonometry per sample.
 struct TunedSvf
 {
-    void prepare (const juce::dsp::ProcessSpec& layout, juce::dsp::StateVariableTPTFilterType type);
+    void prepare (double sampleRate, TptFilter::Type type);
 
     void tune (float cutoff, float resonance) noexcept
     {
@@ -57,7 +58,7 @@ struct TunedSvf
     float process (int channel, float x) noexcept { return filter.processSample (channel, x); }
     void reset() noexcept { filter.reset(); }
 
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    TptFilter filter;
     float tunedCutoff = -1.0f, tunedResonance = -1.0f;
 };
 

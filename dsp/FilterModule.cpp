@@ -51,15 +51,15 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     maxBlockSize = std::max (1, newMaxBlockSize);
 
     const juce::dsp::ProcessSpec layout { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numPreparedChannels };
-    using Type = juce::dsp::StateVariableTPTFilterType;
+    using Type = TptFilter::Type;
 
     for (auto* f : { &cleanLow1, &cleanLow2, &djLow, &svfLow, &semLow })
-        f->prepare (layout, Type::lowpass);
+        f->prepare (sampleRate, Type::lowpass);
 
     for (auto* f : { &cleanHigh1, &cleanHigh2, &djHigh, &svfHigh, &semHigh })
-        f->prepare (layout, Type::highpass);
+        f->prepare (sampleRate, Type::highpass);
 
-    djBand.prepare (layout, Type::bandpass);
+    djBand.prepare (sampleRate, Type::bandpass);
 
     ladderLow.prepare (layout);
     ladderHigh.prepare (layout);
@@ -133,6 +133,7 @@ void FilterModule::reset()
     ladderBuffer.clear();
     ladderCompensationSet = false;
     engageSet = false;
+    bypassing = false;
 }
 
 void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettings& settings)
@@ -146,6 +147,29 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
     const auto targets = setTargets (settings);
     activateCharacters();
 
+    // Once every ramp has come to rest with the output equal to the input, the rest of the
+    // block passes untouched, and so do the blocks after it until a setting changes. The
+    // characters then sit out of date: the first block that runs again starts them from
+    // cleared state.
+    const auto steady = ! anyRampSmoothing();
+    auto v = currentRampValues();
+
+    if (steady && passesInput (v))
+    {
+        bypassing = true;
+        publishSnapshot (targets, currentRampValues());
+        resetAfterNonFiniteOutput (buffer, channels);
+        return;
+    }
+
+    if (bypassing)
+    {
+        for (int a = 0; a < numActiveModes; ++a)
+            resetCharacter (activeModes[a]);
+
+        bypassing = false;
+    }
+
     for (int ch = 0; ch < channels; ++ch)
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
 
@@ -158,14 +182,18 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
     }
 
     // With every ramp at rest the values, and so the coefficients, hold for the whole block.
-    const auto steady = ! anyRampSmoothing();
-    auto v = currentRampValues();
-
     if (steady)
         tuneActiveCharacters (v);
 
     auto* const* out = buffer.getArrayOfWritePointers();
     const auto* const* dry = dryBuffer.getArrayOfReadPointers();
+
+    if (steady && processSteadyBlock (out, dry, channels, n, v))
+    {
+        publishSnapshot (targets, v);
+        resetAfterNonFiniteOutput (buffer, channels);
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -177,13 +205,23 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
 
         for (int ch = 0; ch < channels; ++ch)
             out[ch][i] = processFrame (ch, dry[ch][i], i, v);
+
+        if (! steady && passesInput (v) && ! anyRampSmoothing())
+        {
+            bypassing = true;
+            break;
+        }
     }
 
     publishSnapshot (targets, v);
+    resetAfterNonFiniteOutput (buffer, channels);
+}
 
+void FilterModule::resetAfterNonFiniteOutput (const juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
     // Non-finite input would otherwise stay in the filter states for good.
     for (int ch = 0; ch < channels; ++ch)
-        if (! std::isfinite (buffer.getSample (ch, n - 1)))
+        if (! std::isfinite (buffer.getSample (ch, buffer.getNumSamples() - 1)))
             reset();
 }
 
@@ -345,6 +383,29 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
     ladderCompensation = compensation;
 }
 
+bool FilterModule::passesInput (const RampValues& v) const noexcept
+{
+    // Each running character's output is crossfaded with the input by the engage amount (the
+    // comb by its wet amount, which follows it), then weighted: at engage 0 with one weight at
+    // 1 and the rest at 0 the sum is the input.
+    if (v.engage != 0.0f || v.combWet != 0.0f)
+        return false;
+
+    auto whole = 0;
+
+    for (int a = 0; a < numActiveModes; ++a)
+    {
+        const auto w = v.modeWeight[activeModes[a]];
+
+        if (w == 1.0f)
+            ++whole;
+        else if (w != 0.0f)
+            return false;
+    }
+
+    return whole == 1;
+}
+
 bool FilterModule::anyRampSmoothing() const noexcept
 {
     for (const auto* ramp : { &lowCutoff, &highCutoff, &lowQ, &highQ, &cleanGain, &drive, &djBandAmount, &lowEngage,
@@ -482,39 +543,102 @@ float FilterModule::processFrame (int channel, float x, int sampleIndex, const R
     return sum;
 }
 
+template <int mode>
+float FilterModule::characterOutput (int channel, float x, int sampleIndex, const RampValues& v) noexcept
+{
+    if constexpr (mode == cleanFilter)
+    {
+        // Away from its side each pair acts as one two-pole at the far end of the range.
+        const auto l1 = cleanLow1.process (channel, x);
+        const auto l2 = cleanLow2.process (channel, l1);
+        const auto l = l1 + (l2 - l1) * v.lowEngage;
+        const auto h1 = cleanHigh1.process (channel, l);
+        const auto h2 = cleanHigh2.process (channel, h1);
+        return (h1 + (h2 - h1) * v.highEngage) * v.cleanGain;
+    }
+    else if constexpr (mode == djFilter)
+    {
+        const auto h = djHigh.process (channel, djLow.process (channel, x));
+        const auto b = djBand.process (channel, h);
+        const auto saturated = v.drive > 0.0001f ? fastTanh (b * djDriveGain) * djDriveNormaliser : b;
+        return h + (saturated - b) * v.djBandAmount;
+    }
+    else if constexpr (mode == ladderFilter)
+    {
+        return ladderBuffer.getSample (channel, sampleIndex);
+    }
+    else if constexpr (mode == svfFilter)
+    {
+        return svfHigh.process (channel, svfLow.process (channel, x));
+    }
+    else if constexpr (mode == ms20Filter)
+    {
+        return processMs20Sample (ms20[channel], x, ms20Coefficients);
+    }
+    else if constexpr (mode == semFilter)
+    {
+        return semHigh.process (channel, semLow.process (channel, x));
+    }
+    else
+    {
+        return processCombSample (delayChannels[channel], x, combDelay, v.combWet, v.combFeedback, v.drive);
+    }
+}
+
 float FilterModule::characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept
 {
     switch (mode)
     {
-        case cleanFilter:
+        case cleanFilter:  return characterOutput<cleanFilter> (channel, x, sampleIndex, v);
+        case djFilter:     return characterOutput<djFilter> (channel, x, sampleIndex, v);
+        case ladderFilter: return characterOutput<ladderFilter> (channel, x, sampleIndex, v);
+        case svfFilter:    return characterOutput<svfFilter> (channel, x, sampleIndex, v);
+        case ms20Filter:   return characterOutput<ms20Filter> (channel, x, sampleIndex, v);
+        case semFilter:    return characterOutput<semFilter> (channel, x, sampleIndex, v);
+        case combFilter:   return characterOutput<combFilter> (channel, x, sampleIndex, v);
+        default:           return x;
+    }
+}
+
+template <int mode>
+void FilterModule::processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n,
+                                           const RampValues& v) noexcept
+{
+    // processFrame for a lone character with every ramp at rest, channel by channel.
+    const auto weight = v.modeWeight[mode];
+    const auto crossfade = mode != combFilter && v.engage < 1.0f;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            // Away from its side each pair acts as one two-pole at the far end of the range.
-            const auto l1 = cleanLow1.process (channel, x);
-            const auto l2 = cleanLow2.process (channel, l1);
-            const auto l = l1 + (l2 - l1) * v.lowEngage;
-            const auto h1 = cleanHigh1.process (channel, l);
-            const auto h2 = cleanHigh2.process (channel, h1);
-            return (h1 + (h2 - h1) * v.highEngage) * v.cleanGain;
+            const auto x = dry[ch][i];
+            auto y = characterOutput<mode> (ch, x, i, v);
+
+            if (crossfade)
+                y = x + (y - x) * v.engage;
+
+            out[ch][i] = 0.0f + y * weight;
         }
-        case djFilter:
-        {
-            const auto h = djHigh.process (channel, djLow.process (channel, x));
-            const auto b = djBand.process (channel, h);
-            const auto saturated = v.drive > 0.0001f ? fastTanh (b * djDriveGain) * djDriveNormaliser : b;
-            return h + (saturated - b) * v.djBandAmount;
-        }
-        case ladderFilter:
-            return ladderBuffer.getSample (channel, sampleIndex);
-        case svfFilter:
-            return svfHigh.process (channel, svfLow.process (channel, x));
-        case ms20Filter:
-            return processMs20Sample (ms20[channel], x, ms20Coefficients);
-        case semFilter:
-            return semHigh.process (channel, semLow.process (channel, x));
-        case combFilter:
-            return processCombSample (delayChannels[channel], x, combDelay, v.combWet, v.combFeedback, v.drive);
-        default:
-            return x;
+    }
+}
+
+bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,
+                                       const RampValues& v) noexcept
+{
+    if (numActiveModes != 1)
+        return false;
+
+    switch (activeModes[0])
+    {
+        case cleanFilter:  processSteadyCharacter<cleanFilter> (out, dry, channels, n, v); return true;
+        case djFilter:     processSteadyCharacter<djFilter> (out, dry, channels, n, v); return true;
+        case ladderFilter: processSteadyCharacter<ladderFilter> (out, dry, channels, n, v); return true;
+        case svfFilter:    processSteadyCharacter<svfFilter> (out, dry, channels, n, v); return true;
+        case ms20Filter:   processSteadyCharacter<ms20Filter> (out, dry, channels, n, v); return true;
+        case semFilter:    processSteadyCharacter<semFilter> (out, dry, channels, n, v); return true;
+        case combFilter:   processSteadyCharacter<combFilter> (out, dry, channels, n, v); return true;
+        default:           return false;
     }
 }
 

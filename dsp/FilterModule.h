@@ -60,14 +60,20 @@ private:
     void resetCharacter (int mode);
     void processLadder (int numChannels, int numSamples, float lowCutoff, float highCutoff, const FilterSettings& settings);
 
+    bool passesInput (const RampValues& v) const noexcept;
     bool anyRampSmoothing() const noexcept;
     RampValues currentRampValues() const noexcept;
     RampValues nextRampValues() noexcept;
     void tuneActiveCharacters (const RampValues& v) noexcept;
     float processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     float characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+    template <int mode> float characterOutput (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+    bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
+    template <int mode>
+    void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
 
     void publishSnapshot (const Targets& targets, const RampValues& reached) noexcept;
+    void resetAfterNonFiniteOutput (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
     float cutoffLimit() const noexcept { return (float) (0.45 * sampleRate); }
 
     double sampleRate = 48000.0;
@@ -96,6 +102,7 @@ private:
     float ladderCompensation = 1.0f;
     bool ladderCompensationSet = false;
     bool engageSet = false;
+    bool bypassing = false;
 
     // Per-sample coefficients derived from the ramps, recomputed only when those move.
     float ms20LowCoefficient = 0.0f, ms20HighCoefficient = 0.0f;

@@ -41,6 +41,8 @@ void LookaheadLimiter::reset() noexcept
     firstWriteIndex = secondWriteIndex = 0;
 
     envelope = 1.0f;
+    samplesAtRest = 0;
+    restingGain = 1.0f;
 }
 
 float LookaheadLimiter::windowMinimum (float target) noexcept
@@ -83,9 +85,13 @@ float LookaheadLimiter::delay (std::vector<float>& line, int& writeIndex, float 
     return out;
 }
 
-float LookaheadLimiter::processSample (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept
+float LookaheadLimiter::processSampleGain (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept
 {
     const auto peak = second != nullptr ? std::max (std::abs (first), std::abs (*second)) : std::abs (first);
+
+    if (samplesAtRest >= windowSize && peak <= ceilingGain)
+        return restingStep (first, second);
+
     const auto target = peak > ceilingGain ? ceilingGain / std::max (peak, 1.0e-9f) : 1.0f;
 
     // Instant attack to the window minimum, exponential release toward unity.
@@ -96,10 +102,42 @@ float LookaheadLimiter::processSample (float& first, float* second, float ceilin
     windowIndex = windowIndex + 1 == windowSize ? 0 : windowIndex + 1;
     const auto gain = (float) std::clamp (windowSum / windowSize, 0.0, 1.0);
 
+    // Once the envelope has stayed at 1 for a whole window, every gain in the queue and the
+    // window is 1 and the state only moves on, until a peak over the ceiling arrives.
+    samplesAtRest = envelope == 1.0f && count == 1 ? samplesAtRest + 1 : 0;
+    restingGain = gain;
+
     first = gain * delay (firstDelay, firstWriteIndex, first);
 
     if (second != nullptr)
         *second = gain * delay (secondDelay, secondWriteIndex, *second);
 
+    return gain;
+}
+
+float LookaheadLimiter::restingStep (float& first, float* second) noexcept
+{
+    // What windowMinimum (1) and the window step do at rest: the queue's one entry takes the
+    // new stamp, and the window and its sum keep their ones.
+    const auto back = tail == 0 ? capacity - 1 : tail - 1;
+    queueStamps[(size_t) back] = sampleCounter;
+    ++sampleCounter;
+    windowIndex = windowIndex + 1 == windowSize ? 0 : windowIndex + 1;
+
+    first = restingGain * delay (firstDelay, firstWriteIndex, first);
+
+    if (second != nullptr)
+        *second = restingGain * delay (secondDelay, secondWriteIndex, *second);
+
+    return restingGain;
+}
+
+float LookaheadLimiter::processSample (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept
+{
+    return reductionDb (processSampleGain (first, second, ceilingGain, releaseCoefficient));
+}
+
+float LookaheadLimiter::reductionDb (float gain) noexcept
+{
     return gain >= 0.9999f ? 0.0f : -20.0f * std::log10 (std::max (gain, 1.0e-7f));
 }

@@ -16,6 +16,12 @@ public:
     // 0 when the gain is at least 0.9999.
     float processSample (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept;
 
+    // The same step returning the gain it applied.
+    float processSampleGain (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept;
+
+    // The reduction in dB that processSample reports for a gain.
+    static float reductionDb (float gain) noexcept;
+
     // max(2, round(0.002 fs)): 96 at 48 kHz.
     int getLookahead() const noexcept { return lookahead; }
 
@@ -26,6 +32,7 @@ public:
 
 private:
     float windowMinimum (float target) noexcept;
+    float restingStep (float& first, float* second) noexcept;
     float delay (std::vector<float>& line, int& writeIndex, float x) noexcept;
 
     // Monotonic double-ended queue of candidate gains with their sample stamps.
@@ -43,4 +50,8 @@ private:
 
     int lookahead = 96;
     float envelope = 1.0f;
+
+    // Samples for which the envelope has been 1 with one entry queued, and the gain then.
+    int samplesAtRest = 0;
+    float restingGain = 1.0f;
 };

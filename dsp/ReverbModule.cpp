@@ -2,6 +2,7 @@
 
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
+#include "dsp/RoundedTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,8 +248,10 @@ void ReverbModule::copyTankInput (const juce::AudioBuffer<float>& buffer, int st
 
 void ReverbModule::renderWet (float* first, float* second, int numSamples, const ReverbParams& params)
 {
-    // The shimmer feeds back into the tank's input, so the tank runs one frame at a time.
-    tank.configure (params);
+    // The shimmer feeds the tank's output back into its input, but its heads read at least
+    // two samples back: the tank renders the frames held back so far only when a head is
+    // about to reach them.
+    int heldFrom = 0;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -256,37 +259,27 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
         const auto f = freeze.getNextValue();
         const auto k = (1.0f - f) * s;
 
-        float shL, shR;
-        shimmer.processSample (shL, shR);
-        first[i] += std::tanh (shL) * k;
-        second[i] += std::tanh (shR) * k;
+        if (shimmer.advanceHeads() < i - heldFrom)
+        {
+            renderTank (first, second, heldFrom, i, params);
+            heldFrom = i;
+        }
 
-        tank.processSample (first[i], second[i], params);
-        shimmer.pushInput (first[i], second[i]);
+        float shL, shR;
+        shimmer.renderHeads ((uint32_t) (i - heldFrom), shL, shR);
+        first[i] += roundedTanh (shL) * k;
+        second[i] += roundedTanh (shR) * k;
     }
+
+    renderTank (first, second, heldFrom, numSamples, params);
 }
 
-float ReverbModule::filterWet (int channel, float x) noexcept
+void ReverbModule::renderTank (float* first, float* second, int start, int end, const ReverbParams& params)
 {
-    for (int stage = 0; stage < kCutStages; ++stage)
-    {
-        auto& low = lowCut[channel][stage];
-        low.state += (x - low.state) * low.coefficient;
-        x -= low.state;
-
-        auto& high = highCut[channel][stage];
-        high.state += (x - high.state) * high.coefficient;
-        x = high.state;
-    }
-
-    if (color != 0.0f)
-    {
-        auto& t = tiltState[channel];
-        t += (x - t) * tiltCoefficient;
-        x = (x - t) * highGain + t * lowGain;
-    }
-
-    return x;
+    float* const channels[2] = { first + start, second + start };
+    juce::AudioBuffer<float> frames (channels, 2, end - start);
+    tank.process (frames, params);
+    shimmer.pushInputBlock (channels[0], channels[1], end - start);
 }
 
 void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
@@ -296,10 +289,24 @@ void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int nu
     auto* first = buffer.getWritePointer (0, start);
     auto* second = stereo ? buffer.getWritePointer (1, start) : nullptr;
 
+    // The filter states run in locals for the chunk, where they stay in registers.
+    WetFilterState state[2];
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int stage = 0; stage < kCutStages; ++stage)
+        {
+            state[ch].low[stage] = lowCut[ch][stage].state;
+            state[ch].high[stage] = highCut[ch][stage].state;
+        }
+
+        state[ch].tilt = tiltState[ch];
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto l = filterWet (0, wetFirst[i]);
-        const auto r = filterWet (1, wetSecond[i]);
+        const auto l = filterWet (state[0], 0, wetFirst[i]);
+        const auto r = filterWet (state[1], 1, wetSecond[i]);
 
         const auto mid = (l + r) * 0.5f;
         const auto side = (l - r) * 0.5f * width.getNextValue();
@@ -311,4 +318,38 @@ void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int nu
         if (second != nullptr)
             second[i] = (mid - side) * g * m + (1.0f - m) * second[i];
     }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int stage = 0; stage < kCutStages; ++stage)
+        {
+            lowCut[ch][stage].state = state[ch].low[stage];
+            highCut[ch][stage].state = state[ch].high[stage];
+        }
+
+        tiltState[ch] = state[ch].tilt;
+    }
+}
+
+float ReverbModule::filterWet (WetFilterState& state, int channel, float x) const noexcept
+{
+    for (int stage = 0; stage < kCutStages; ++stage)
+    {
+        auto& low = state.low[stage];
+        low += (x - low) * lowCut[channel][stage].coefficient;
+        x -= low;
+
+        auto& high = state.high[stage];
+        high += (x - high) * highCut[channel][stage].coefficient;
+        x = high;
+    }
+
+    if (color != 0.0f)
+    {
+        auto& t = state.tilt;
+        t += (x - t) * tiltCoefficient;
+        x = (x - t) * highGain + t * lowGain;
+    }
+
+    return x;
 }

@@ -373,12 +373,12 @@ void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth
         out[l] = decayedLineOutput (catmullRom (y[0][l], y[1][l], y[2][l], y[3][l], frac[l]), table.dampState[l], smoothedDamping,
                                     frozenGain (smoothedFeedbackGain[l], freezeAmount), frozenGain (smoothedHighGain[l], freezeAmount));
 
-    const auto mix = mixLines (out, lateNorm);
+    const auto mix = mixLines ([&out] (int l) { return out[l]; }, lateNorm);
     outFirst = mix.first;
     outSecond = mix.second;
 
     for (int l = 0; l < kNumLines; ++l)
-        lines[l].push (lineInput (out[l], mix.mean, io[l & 7], inputGain, l));
+        lines[l].push (lineInput (out[l], mix.mean, io[l & 7], inputGain, lineSign (l)));
 }
 
 float ReverbTank::bandLimit (int channel, float y) noexcept

@@ -73,7 +73,7 @@ private:
     // so a block never reads what it writes itself.
     static constexpr int kMaxBlockFrames = 64;
     static constexpr int kMinBlockFrames = 4;
-    static constexpr int kMaxHistory = 2 * kMaxBlockFrames + 8;
+    static constexpr int kMaxHistory = kMaxBlockFrames + 3;
 
     struct FrameControls
     {
@@ -93,7 +93,7 @@ private:
     void renderBlock (float* first, float* second, int numFrames, const FrameControls& controls) noexcept;
     void readBlock (const RingBuffer& ring, float delay, int numFrames, float gain, float* out) noexcept;
     void diffuseBlock (int numFrames) noexcept;
-    void gatherLineReads (int line, int numFrames) noexcept;
+    void interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept;
     void runFeedbackNetworkBlock (int numFrames, float modulationDepth) noexcept;
     void diffuse (float (&io)[8]) noexcept;
     void runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept;
@@ -140,10 +140,12 @@ private:
         float io[8][kMaxBlockFrames];
         float slots[8][kMaxBlockFrames];
         float history[kMaxHistory];
-        int whole[kMaxBlockFrames][kNumLines];
-        float frac[kMaxBlockFrames][kNumLines];
-        float read[4][kMaxBlockFrames][kNumLines];
-        float lineInputs[kNumLines][kMaxBlockFrames];
+        float delays[kMaxBlockFrames][kNumLines];
+        float lineDelays[kNumLines][kMaxBlockFrames];
+        float lineReads[kNumLines][kMaxBlockFrames];
+        float reads[kMaxBlockFrames][kNumLines];
+        float lineInputs[kMaxBlockFrames][kNumLines];
+        float lineFeeds[kNumLines][kMaxBlockFrames];
         float late[2][kMaxBlockFrames];
     } block;
 

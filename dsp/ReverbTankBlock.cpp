@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The tank's block render: the same arithmetic as renderFrame, frame for frame, in passes
 // whose inner loops run over frames or lines instead of once per sample.
@@ -36,10 +37,10 @@ void ReverbTank::readBlock (const RingBuffer& ring, float delay, int numFrames, 
     // back, between history[i + 1] and the next older history[i].
     const auto whole = (uint32_t) delay;
     const auto frac = delay - (float) whole;
-    ring.copyHistory (whole, numFrames + 1, block.history);
+    const auto* history = ring.history (whole, numFrames + 1, block.history);
 
     for (int i = 0; i < numFrames; ++i)
-        out[i] = interpolate (block.history[i + 1], block.history[i], frac) * gain;
+        out[i] = interpolate (history[i + 1], history[i], frac) * gain;
 }
 
 void ReverbTank::renderBlock (float* first, float* second, int numFrames, const FrameControls& controls) noexcept
@@ -85,97 +86,125 @@ void ReverbTank::diffuseBlock (int numFrames) noexcept
             readBlock (group.rings[j], group.currentLength[j], numFrames, group.sign[j], block.slots[group.outputIndex[j]]);
         }
 
-        for (const auto& pair : kHadamardPairs)
+        for (int i = 0; i < numFrames; ++i)
         {
-            auto* a = block.slots[pair[0]];
-            auto* b = block.slots[pair[1]];
+            float x[8];
 
-            for (int i = 0; i < numFrames; ++i)
-                butterfly (a[i], b[i]);
+            for (int j = 0; j < 8; ++j)
+                x[j] = block.slots[j][i];
+
+            hadamard8 (x);
+
+            for (int j = 0; j < 8; ++j)
+                block.io[j][i] = x[j] * kInvSqrt8;
         }
-
-        for (int j = 0; j < 8; ++j)
-            for (int i = 0; i < numFrames; ++i)
-                block.io[j][i] = block.slots[j][i] * kInvSqrt8;
     }
 }
 
-void ReverbTank::gatherLineReads (int line, int numFrames) noexcept
+void ReverbTank::interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept
 {
-    // Frame i reads before any of the block is written, so its taps are i writes nearer:
-    // ages k - 1 - i .. k + 2 - i, all inside one stretch of the line's history.
-    auto newest = block.whole[0][line] - 1, oldest = newest;
+    // Frame i reads before any of the block is written, so its taps at delay k + frac are i
+    // writes nearer: ages k - 1 - i .. k + 2 - i. The whole part k moves by a sample now and
+    // then; between such moves the frames' taps slide through one stretch of the history.
+    const auto& ring = lines[line];
+    const auto* delay = block.lineDelays[line];
+    auto* out = block.lineReads[line];
+    const auto oneRun = (int) lowestDelay == (int) highestDelay;
 
-    for (int i = 0; i < numFrames; ++i)
+    for (int start = 0; start < numFrames;)
     {
-        newest = std::min (newest, block.whole[i][line] - 1 - i);
-        oldest = std::max (oldest, block.whole[i][line] - 1 - i);
-    }
+        const auto k = (int) delay[start];
+        auto end = oneRun ? numFrames : start + 1;
 
-    oldest += 3;
-    const auto count = oldest - newest + 1;
+        while (end < numFrames && (int) delay[end] == k)
+            ++end;
 
-    if (count > kMaxHistory)
-    {
-        for (int i = 0; i < numFrames; ++i)
-            for (int tap = 0; tap < 4; ++tap)
-                block.read[tap][i][line] = lines[line].sampleAt ((uint32_t) (block.whole[i][line] - 1 - i + tap));
+        // history[0] is the oldest tap of the first frame, age k + 2 - start; history[j + 3]
+        // the newest tap of frame start + j.
+        const auto* history = ring.history ((uint32_t) (k - end), end - start + 3, block.history);
+        const auto whole = (float) k;
 
-        return;
-    }
+        for (int j = 0; j < end - start; ++j)
+            out[start + j] = catmullRom (history[j + 3], history[j + 2], history[j + 1], history[j], delay[start + j] - whole);
 
-    // history[oldest - age] holds the sample at that age.
-    lines[line].copyHistory ((uint32_t) newest, count, block.history);
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const auto* y = block.history + (oldest - block.whole[i][line] + 1 + i);
-
-        for (int tap = 0; tap < 4; ++tap)
-            block.read[tap][i][line] = y[-tap];
+        start = end;
     }
 }
 
 void ReverbTank::runFeedbackNetworkBlock (int numFrames, float modulationDepth) noexcept
 {
-    float swing[kNumLines], lowGain[kNumLines], highGain[kNumLines];
+    float swing[kNumLines], lowGain[kNumLines], highGain[kNumLines], phase[kNumLines], damp[kNumLines];
+    float lowest[kNumLines], highest[kNumLines];
 
     for (int l = 0; l < kNumLines; ++l)
     {
         swing[l] = modulationSwing (table.currentLength[l], modulationDepth);
         lowGain[l] = frozenGain (smoothedFeedbackGain[l], freezeAmount);
         highGain[l] = frozenGain (smoothedHighGain[l], freezeAmount);
+        phase[l] = table.lfoPhase[l];
+        damp[l] = table.dampState[l];
+        lowest[l] = std::numeric_limits<float>::max();
+        highest[l] = std::numeric_limits<float>::lowest();
     }
 
     for (int i = 0; i < numFrames; ++i)
         for (int l = 0; l < kNumLines; ++l)
         {
-            table.lfoPhase[l] = advancePhase (table.lfoPhase[l], lfoIncrement[l]);
-            const auto d = lineReadDelay (table.currentLength[l], table.lfoPhase[l], swing[l]);
-            block.whole[i][l] = (int) d;
-            block.frac[i][l] = d - (float) block.whole[i][l];
+            phase[l] = advancePhase (phase[l], lfoIncrement[l]);
+            const auto d = lineReadDelay (table.currentLength[l], phase[l], swing[l]);
+            block.delays[i][l] = d;
+            lowest[l] = std::min (lowest[l], d);
+            highest[l] = std::max (highest[l], d);
         }
 
+    // The reads run along each line's frames; the rest frame by frame across the lines.
+    for (int i = 0; i < numFrames; ++i)
+        for (int l = 0; l < kNumLines; ++l)
+            block.lineDelays[l][i] = block.delays[i][l];
+
     for (int l = 0; l < kNumLines; ++l)
-        gatherLineReads (l, numFrames);
+        interpolateLineReads (l, numFrames, lowest[l], highest[l]);
+
+    for (int l = 0; l < kNumLines; ++l)
+        for (int i = 0; i < numFrames; ++i)
+            block.reads[i][l] = block.lineReads[l][i];
+
+    const auto damping = smoothedDamping;
 
     for (int i = 0; i < numFrames; ++i)
     {
-        float out[kNumLines];
+        float out[kNumLines], diffused[8];
 
+        QUORVEL_VECTORISED_LOOP
         for (int l = 0; l < kNumLines; ++l)
-            out[l] = decayedLineOutput (catmullRom (block.read[0][i][l], block.read[1][i][l], block.read[2][i][l], block.read[3][i][l],
-                                                    block.frac[i][l]),
-                                        table.dampState[l], smoothedDamping, lowGain[l], highGain[l]);
+            out[l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
 
-        const auto mix = mixLines (out, lateNorm);
+        const auto mix = mixLines ([&out] (int l) { return out[l]; }, lateNorm);
         block.late[0][i] = mix.first;
         block.late[1][i] = mix.second;
 
-        for (int l = 0; l < kNumLines; ++l)
-            block.lineInputs[l][i] = lineInput (out[l], mix.mean, block.io[l & 7][i], inputGain, l);
+        for (int j = 0; j < 8; ++j)
+            diffused[j] = block.io[j][i];
+
+        auto* inputs = block.lineInputs[i];
+
+        QUORVEL_VECTORISED_LOOP
+        for (int l = 0; l < 8; ++l)
+            inputs[l] = lineInput (out[l], mix.mean, diffused[l], inputGain, 1.0f);
+
+        QUORVEL_VECTORISED_LOOP
+        for (int l = 8; l < kNumLines; ++l)
+            inputs[l] = lineInput (out[l], mix.mean, diffused[l - 8], inputGain, -1.0f);
     }
 
+    for (int i = 0; i < numFrames; ++i)
+        for (int l = 0; l < kNumLines; ++l)
+            block.lineFeeds[l][i] = block.lineInputs[i][l];
+
     for (int l = 0; l < kNumLines; ++l)
-        lines[l].pushBlock (block.lineInputs[l], numFrames);
+    {
+        table.lfoPhase[l] = phase[l];
+        table.dampState[l] = damp[l];
+        lines[l].pushBlock (block.lineFeeds[l], numFrames);
+    }
 }

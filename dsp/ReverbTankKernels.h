@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dsp/PhaseSine.h"
 #include "dsp/RingBuffer.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +13,6 @@
 // compute exactly the same values.
 namespace tankKernels
 {
-    constexpr float kPi = 3.14159265f;
     constexpr float kTwoPi = 6.2831853f;
     constexpr float kHalfPi = 1.5707964f;
     constexpr float kInvSqrt8 = 0.35355339f;
@@ -21,27 +22,8 @@ namespace tankKernels
     constexpr float kTapFirst[kNumLines] = { 1, 1, -1, 1, 1, -1, 1, -1, 1, 1, -1, -1, 1, -1, -1, 1 };
     constexpr float kTapSecond[kNumLines] = { 1, -1, 1, 1, -1, -1, 1, 1, -1, 1, 1, -1, -1, -1, 1, 1 };
 
-    // 1 when the positive float a exceeds the positive float b, else 0. Positive floats order
-    // like their bit patterns; the integer form keeps loops over the lines vectorisable, which
-    // a floating-point comparison (it may trap) does not.
-    inline float exceeds (float a, float b) noexcept
-    {
-        int32_t bitsA, bitsB;
-        std::memcpy (&bitsA, &a, sizeof (float));
-        std::memcpy (&bitsB, &b, sizeof (float));
-        return (float) ((uint32_t) (bitsB - bitsA) >> 31);
-    }
-
-    // sin (x) for x in 0..2 pi to within 3e-7, without a library call.
-    inline float sineOfPhase (float x) noexcept
-    {
-        const auto y = kPi - x;
-        const auto fold = exceeds (std::abs (y), kHalfPi);
-        const auto folded = std::copysign (kPi, y) * fold + y * (1.0f - 2.0f * fold);
-        const auto y2 = folded * folded;
-        return folded * (1.0f + y2 * (-1.66666667e-1f + y2 * (8.33333333e-3f + y2 * (-1.98412698e-4f
-                          + y2 * (2.75573192e-6f + y2 * -2.50521084e-8f)))));
-    }
+    using phaseSine::exceeds;
+    using phaseSine::sineOfPhase;
 
     // Minus 2 pi once above 2 pi.
     inline float advancePhase (float phase, float increment) noexcept
@@ -107,17 +89,20 @@ namespace tankKernels
     };
 
     // The lines' mean (for the Householder reflection) and their two output sums, each summed
-    // in four lanes of lines l, l + 4, l + 8, l + 12 (the block render keeps the same order).
-    inline LineMix mixLines (const float (&out)[kNumLines], float lateNorm) noexcept
+    // in four lanes of lines l, l + 4, l + 8, l + 12; out (l) is line l's output.
+    template <typename LineOutput>
+    LineMix mixLines (LineOutput&& out, float lateNorm) noexcept
     {
         float sum[4] {}, first[4] {}, second[4] {};
 
         for (int i = 0; i < kNumLines; i += 4)
+            QUORVEL_VECTORISED_LOOP
             for (int lane = 0; lane < 4; ++lane)
             {
-                sum[lane] += out[i + lane];
-                first[lane] += out[i + lane] * kTapFirst[i + lane];
-                second[lane] += out[i + lane] * kTapSecond[i + lane];
+                const auto o = out (i + lane);
+                sum[lane] += o;
+                first[lane] += o * kTapFirst[i + lane];
+                second[lane] += o * kTapSecond[i + lane];
             }
 
         return { 0.125f * ((sum[0] + sum[1]) + (sum[2] + sum[3])),
@@ -125,10 +110,16 @@ namespace tankKernels
                  lateNorm * ((second[0] + second[1]) + (second[2] + second[3])) };
     }
 
-    // What line i receives: its output reflected about the mean, plus the diffused input.
-    inline float lineInput (float out, float mean, float diffused, float inputGain, int line) noexcept
+    // What a line receives: its output reflected about the mean, plus the diffused input with
+    // the line's sign (+1 for lines 0..7, -1 for 8..15).
+    inline float lineInput (float out, float mean, float diffused, float inputGain, float sign) noexcept
     {
-        return (out - mean) + inputGain * diffused * (line < 8 ? 1.0f : -1.0f);
+        return (out - mean) + inputGain * diffused * sign;
+    }
+
+    inline float lineSign (int line) noexcept
+    {
+        return line < 8 ? 1.0f : -1.0f;
     }
 
     // The butterflies of an 8-point Hadamard transform: strides 1, 2 and 4, each pair (a, b)

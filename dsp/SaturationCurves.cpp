@@ -1,5 +1,7 @@
 #include "dsp/SaturationCurves.h"
 
+#include "dsp/RoundedTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,12 +18,42 @@ namespace
     template <typename T>
     T signOf (T x) noexcept { return x < T (0) ? T (-1) : T (1); }
 
+    constexpr double kLn2Double = 0.6931471805599453;
+
     // The antiderivatives run in double: F(x) - F(previous) cancels badly in single
     // precision at low drive, where F is nearly x^2 / 2 scaled by a large make-up gain.
+    // log cosh u = log (1 + e) + u - ln 2 with e = exp (-2u), for u >= 0; 1 + e is exact to
+    // the double's precision, which is all the difference needs.
+    double logCoshFromExponential (double u, double e) noexcept
+    {
+        return std::log (1.0 + e) + u - kLn2Double;
+    }
+
     double logCoshDouble (double x) noexcept
     {
         const auto a = std::abs (x);
-        return std::log1p (std::exp (-2.0 * a)) + a - std::log (2.0);
+        return logCoshFromExponential (a, std::exp (-2.0 * a));
+    }
+
+    // The tanh curves (Tape, Transformer and modes outside 1..8) evaluate f in double from the
+    // same exponential as their antiderivative, rounding once.
+    bool isTanhCurve (int mode) noexcept
+    {
+        return mode == saturationMode::tape || mode == saturationMode::transformer || mode < 1 || mode > 8;
+    }
+
+    float tanhCurveSample (double kx, double e, const SaturationCurve& curve) noexcept
+    {
+        const auto u = std::abs (kx);
+
+        // Below 1e-4 the series avoids the cancellation in 1 - e.
+        const auto t = u < 1.0e-4 ? u * (1.0 - u * u / 3.0) : (1.0 - e) / (1.0 + e);
+        return (float) (std::copysign (t, kx) * (double) curve.gain);
+    }
+
+    double tanhCurveAntiderivative (double kx, double e, const SaturationCurve& curve) noexcept
+    {
+        return logCoshFromExponential (std::abs (kx), e) / (double) curve.k * (double) curve.gain;
     }
 
     double antiderivative (int mode, double x, const SaturationCurve& curve) noexcept
@@ -86,8 +118,7 @@ namespace
             case saturationMode::tape:
             case saturationMode::transformer:
             default:
-                value = logCoshDouble (u) / k;
-                break;
+                return tanhCurveAntiderivative (k * x, std::exp (-2.0 * u), curve);
         }
 
         return value * (double) curve.gain;
@@ -140,7 +171,7 @@ SaturationCurve makeSaturationCurve (int mode, float drive)
             const auto tube = mode == saturationMode::tube;
             c.k = (tube ? 3.0f : 6.0f) * d + 0.02f;
             c.bias = (tube ? 0.3f : 0.22f) * d;
-            c.offset = std::tanh (c.bias * c.k);
+            c.offset = roundedTanh (c.bias * c.k);
             c.gain = 2.0f * r / std::max (std::tanh ((r - c.bias) * c.k) + std::tanh ((r + c.bias) * c.k), kDenominatorGuard);
             break;
         }
@@ -193,7 +224,7 @@ float saturateSample (int mode, float x, const SaturationCurve& c)
     {
         case saturationMode::tube:
         case saturationMode::air:
-            return (std::tanh ((x + c.bias) * c.k) - c.offset) * c.gain;
+            return (roundedTanh ((x + c.bias) * c.k) - c.offset) * c.gain;
 
         case saturationMode::drive:
             return quadraticSoftClip (c.k * x) * c.gain;
@@ -216,7 +247,10 @@ float saturateSample (int mode, float x, const SaturationCurve& c)
         case saturationMode::tape:
         case saturationMode::transformer:
         default:
-            return std::tanh (c.k * x) * c.gain;
+        {
+            const auto kx = (double) c.k * (double) x;
+            return tanhCurveSample (kx, std::exp (-2.0 * std::abs (kx)), c);
+        }
     }
 }
 
@@ -234,6 +268,19 @@ float saturateAntialiased (int mode, float x, float previous, const SaturationCu
 float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount,
                            AntiderivativeMemo& memo)
 {
+    if (isTanhCurve (mode) && amount > kAntialiasingOff && std::abs (x - previous) > kSameInput)
+    {
+        // One exponential gives both f (x) and F (x).
+        const auto kx = (double) curve.k * (double) x;
+        const auto e = std::exp (-2.0 * std::abs (kx));
+        const auto y = tanhCurveSample (kx, e, curve);
+        const auto atPrevious = memo.valid ? memo.value : antiderivative (mode, (double) previous, curve);
+        const auto atX = tanhCurveAntiderivative (kx, e, curve);
+        const auto a = (float) ((atX - atPrevious) / ((double) x - (double) previous));
+        memo = { atX, true };
+        return y + (a - y) * amount;
+    }
+
     const auto y = saturateSample (mode, x, curve);
 
     if (amount <= kAntialiasingOff)

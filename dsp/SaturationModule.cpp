@@ -13,6 +13,8 @@ namespace
     constexpr float kColourDepthScale = 0.55f;
     constexpr float kHeldLevelHysteresis = 0.004f;
     constexpr float kFloorDb = -100.0f;
+    constexpr float kDecibelsPerNeper = 8.6858896f;     // 20 / ln 10: the natural logarithm is the faster one
+    constexpr float kNepersPerDecibel = 0.11512925f;    // ln 10 / 20
 
     // One-pole coefficient 1 - exp(-2 pi f / fs), in single precision.
     float onePole (float frequency, double sampleRate) noexcept
@@ -28,7 +30,7 @@ namespace
 
     float decibelsToGain (float dB) noexcept
     {
-        return dB > kFloorDb ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+        return dB > kFloorDb ? std::exp (dB * kNepersPerDecibel) : 0.0f;
     }
 
     bool allFinite (std::initializer_list<float> values) noexcept
@@ -244,7 +246,7 @@ float SaturationModule::advanceDetector (float e) noexcept
     envelope = coefficient * (envelope - e) + e;
     smoothedEnvelope += (envelope - smoothedEnvelope) * envelopeSmoothingCoefficient;
 
-    const auto levelDb = smoothedEnvelope > 0.0f ? std::max (20.0f * std::log10 (smoothedEnvelope), kFloorDb) : kFloorDb;
+    const auto levelDb = smoothedEnvelope > 0.0f ? std::max (kDecibelsPerNeper * std::log (smoothedEnvelope), kFloorDb) : kFloorDb;
 
     // 0 at -30 dB, 1 at -6 dB; held against small wobbles.
     const auto v = juce::jlimit (0.0f, 1.0f, (levelDb + 30.0f) / 24.0f);

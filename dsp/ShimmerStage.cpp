@@ -1,9 +1,12 @@
 #include "dsp/ShimmerStage.h"
 
 #include "dsp/OnePole.h"
+#include "dsp/PhaseSine.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -15,7 +18,6 @@ namespace
     constexpr float kWindowSpread = 0.25f;   // windows vary by +-25 %
     constexpr float kFifthGroupLevel = 0.3f;
     constexpr float kMinWindowEnergy = 0.000001f;
-    constexpr float kPi = 3.14159265f;
 
     // Heads 0..2 play an octave up, 3 and 4 an octave and a fifth up.
     constexpr int kOctaveHeads = 3;
@@ -96,10 +98,8 @@ float ShimmerStage::nextRandom() noexcept
     return (float) (x >> 8) * 0x1p-24f;
 }
 
-void ShimmerStage::processSample (float& outFirst, float& outSecond) noexcept
+int ShimmerStage::advanceHeads() noexcept
 {
-    float sumL[2] {}, sumR[2] {}, energy[2] {};
-
     for (int h = 0; h < kNumHeads; ++h)
     {
         phase[h] += speed[h];
@@ -110,15 +110,36 @@ void ShimmerStage::processSample (float& outFirst, float& outSecond) noexcept
             window[h] = spreadWindow (nextRandom(), baseWindow[h]);
             offset[h] = nextRandom() * jitterRange;
         }
+    }
 
-        // Zero where the head jumps back by a window, so the jumps are silent.
-        const auto w = std::sin (phase[h] * kPi / window[h]);
+    // Zero where the head jumps back by a window, so the jumps are silent.
+    QUORVEL_VECTORISED_LOOP
+    for (int h = 0; h < kNumHeads; ++h)
+        headGain[h] = phaseSine::sineOfPhase (phase[h] * phaseSine::kPi / window[h]);
 
-        // The delay shrinks by `speed` per sample, so the head plays at 1 + speed times real time.
-        const auto d = std::max (2.0f, window[h] - phase[h] + offset[h]);
+    auto nearest = std::numeric_limits<uint32_t>::max();
+
+    // The delay shrinks by `speed` per sample, so the head plays at 1 + speed times real time.
+    // Both input rings have the same size and write position.
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        headDelay[h] = inputL.clampDelay (std::max (2.0f, window[h] - phase[h] + offset[h]));
+        nearest = std::min (nearest, headDelay[h].whole);
+    }
+
+    return (int) nearest;
+}
+
+void ShimmerStage::renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept
+{
+    float sumL[2] {}, sumR[2] {}, energy[2] {};
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        const auto w = headGain[h];
         const auto group = h < kOctaveHeads ? 0 : 1;
-        sumL[group] += w * inputL.readFractional (d);
-        sumR[group] += w * inputR.readFractional (d);
+        sumL[group] += w * inputL.readFractional (headDelay[h], unpushed);
+        sumR[group] += w * inputR.readFractional (headDelay[h], unpushed);
         energy[group] += w * w;
     }
 

@@ -22,13 +22,30 @@ public:
     // Low-pass and high-pass cutoffs of the output, Hz.
     void setFilters (float lowPassHz, float highPassHz);
 
-    void processSample (float& outFirst, float& outSecond) noexcept;
+    void processSample (float& outFirst, float& outSecond) noexcept
+    {
+        advanceHeads();
+        renderHeads (0, outFirst, outSecond);
+    }
+
+    // The two steps of processSample. advanceHeads moves every head on by one sample and
+    // returns how far back, in whole samples, the nearest head now reads; renderHeads gives the
+    // output for a caller that holds back its latest `unpushed` inputs, which must not exceed
+    // that distance.
+    int advanceHeads() noexcept;
+    void renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept;
 
     // The tank's output of the sample just rendered.
     void pushInput (float first, float second) noexcept
     {
         inputL.push (first);
         inputR.push (second);
+    }
+
+    void pushInputBlock (const float* first, const float* second, int numSamples) noexcept
+    {
+        inputL.pushBlock (first, numSamples);
+        inputR.pushBlock (second, numSamples);
     }
 
     float getBaseWindow (int head) const noexcept { return baseWindow[head]; }
@@ -51,6 +68,8 @@ private:
     float speed[kNumHeads] {};          // read-position advance per sample beyond real time
     float phase[kNumHeads] {};          // 0..window
     float offset[kNumHeads] {};         // samples added to the read delay
+    float headGain[kNumHeads] {};       // window value and read delay at the current sample
+    RingBuffer::FractionalDelay headDelay[kNumHeads] {};
 
     float jitterRange = 1440.0f;        // samples
     float rateScale = 1.0f;

@@ -123,6 +123,66 @@ TEST (FilterModule, TheDeadZonePassesTheInputBitIdenticalInEveryMode)
     }
 }
 
+TEST (FilterModule, LeavingTheDeadZoneStartsTheCharacterFromClearedState)
+{
+    const auto loud = signals::noise (8192, 0.8f, 13);
+    const std::vector<float> silence (4096, 0.0f);
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        FilterModule filter;
+        filter.prepare (kRate, kBlock, 2);
+
+        // Loud input through the engaged filter, then through the dead zone until the block
+        // passes untouched, its last stretch still loud.
+        run (filter, makeSettings (mode, -0.5f, 1.0f, 1.0f), loud);
+        run (filter, makeSettings (mode, 0.0f, 1.0f, 1.0f), loud);
+
+        // What comes out once the filter engages again is the response to the new input only.
+        const auto out = run (filter, makeSettings (mode, -0.5f, 1.0f, 1.0f), silence);
+        EXPECT_EQ (signals::peak (out), 0.0) << modeNames[mode];
+    }
+}
+
+TEST (FilterModule, OutputDoesNotDependOnTheBlockSizeThroughTheDeadZone)
+{
+    // Settings change every 2048 samples, in and out of the dead zone (long enough for every
+    // ramp to come to rest there) and between characters.
+    constexpr int part = 2048;
+    const auto input = signals::makeBuffer (signals::noise (16 * part, 0.5f, 14), 2);
+    const float knobs[] = { -0.4f, 0.0f, 0.0f, 0.3f, 0.01f, 0.01f, -0.05f, 0.0f };
+
+    const auto render = [&] (int mode, int block)
+    {
+        FilterModule filter;
+        filter.prepare (kRate, part, 2);
+        std::vector<float> out;
+
+        for (int p = 0; p < 16; ++p)
+        {
+            const auto settings = makeSettings (p >= 12 ? (mode + 1) % kNumFilterModes : mode, knobs[p % 8], 0.6f, 0.4f);
+            juce::AudioBuffer<float> section (2, part);
+
+            for (int ch = 0; ch < 2; ++ch)
+                section.copyFrom (ch, 0, input, ch, p * part, part);
+
+            const auto result = run (filter, settings, section, block);
+            out.insert (out.end(), result[0].begin(), result[0].end());
+        }
+
+        return out;
+    };
+
+    // The framework's ladder takes its cutoff once per block, so it alone depends on the block size.
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        if (mode != ladderFilter && (mode + 1) % kNumFilterModes != ladderFilter)
+        {
+            EXPECT_EQ (signals::firstDifference (render (mode, 64), render (mode, part)), -1) << modeNames[mode];
+        }
+    }
+}
+
 TEST (FilterModule, StateVariableCutoffsFollowTheKnobAtTheirMinus3dBPoints)
 {
     struct Case

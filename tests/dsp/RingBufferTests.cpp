@@ -88,6 +88,52 @@ TEST (RingBuffer, BlockPushesAndHistoryCopiesMatchSampleBySampleAcrossTheWrap)
     }
 }
 
+TEST (RingBuffer, DirectReadsMatchSampleBySampleReadsAcrossTheWrap)
+{
+    RingBuffer ring, held;
+    ring.resize (16);
+    held.resize (16);
+
+    std::vector<float> x (45);
+
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float) i * 0.25f - 3.0f;
+
+    // The write position passes the end of the 16-slot storage several times on the way.
+    for (size_t n = 1; n <= x.size(); ++n)
+    {
+        ring.push (x[n - 1]);
+
+        for (uint32_t age = 0; age + 4 <= 16; ++age)
+        {
+            float four[4];
+            ring.readFour (age, four);
+
+            for (uint32_t t = 0; t < 4; ++t)
+                ASSERT_EQ (four[t], ring.sampleAt (age + t)) << n << " " << age << " " << t;
+        }
+
+        for (int count = 1; count <= 13; count += 4)
+        {
+            float copied[13], scratch[13];
+            ring.copyHistory (2, count, copied);
+            const auto* inPlace = ring.history (2, count, scratch);
+
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (inPlace[i], copied[i]) << n << " " << count << " " << i;
+        }
+
+        // A writer holding back its last `unpushed` samples reads what the ring would give
+        // with them pushed.
+        const auto unpushed = (uint32_t) std::min<size_t> (n - 1, 5);
+        held.clear();
+        held.pushBlock (x.data(), (int) (n - unpushed));
+
+        for (const auto delay : { 5.0f, 5.5f, 7.25f, 12.9f, 20.0f })
+            ASSERT_EQ (held.readFractional (held.clampDelay (delay), unpushed), ring.readFractional (delay)) << n << " " << delay;
+    }
+}
+
 TEST (Diffuser, ConfiguresItsDelayFromTheRate)
 {
     struct Case { float rateScale; int delay, ringSize; };

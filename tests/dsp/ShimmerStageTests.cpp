@@ -96,6 +96,39 @@ TEST (ShimmerStage, HeadsRestartWithTheSameWindowsAndDraws)
     }
 }
 
+TEST (ShimmerStage, HoldingInputsBackAsFarAsTheHeadsAllowChangesNothing)
+{
+    ShimmerStage direct, held;
+    direct.prepare (48000.0);
+    held.prepare (48000.0);
+
+    const auto left = signals::noise (30000, 0.5f, 3);
+    const auto right = signals::noise (30000, 0.5f, 4);
+    const auto reference = play (direct, left, right);
+
+    // Inputs are handed over only when a head is about to read one that is still held back.
+    size_t heldFrom = 0;
+    int longestHold = 0;
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (held.advanceHeads() < (int) (i - heldFrom))
+        {
+            held.pushInputBlock (left.data() + heldFrom, right.data() + heldFrom, (int) (i - heldFrom));
+            heldFrom = i;
+        }
+
+        longestHold = std::max (longestHold, (int) (i - heldFrom));
+        float a, b;
+        held.renderHeads ((uint32_t) (i - heldFrom), a, b);
+        ASSERT_EQ (a, reference[0][i]) << i;
+        ASSERT_EQ (b, reference[1][i]) << i;
+    }
+
+    // The heads read far enough back for long holds.
+    EXPECT_GT (longestHold, 500);
+}
+
 TEST (ShimmerStage, AToneComesOutAnOctaveUpWithTheFifthAboveAtThreeTenths)
 {
     constexpr double rate = 48000.0;

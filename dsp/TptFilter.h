@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+// The framework's topology-preserving state-variable filter, juce::dsp::StateVariableTPTFilter,
+// with the same coefficients and the same arithmetic step for step, for up to two channels and
+// inline, so that per-sample loops do not pay a call for every sample of every channel.
+class TptFilter
+{
+public:
+    enum class Type { lowpass, bandpass, highpass };
+
+    void prepare (double newSampleRate, Type newType) noexcept
+    {
+        sampleRate = newSampleRate;
+        type = newType;
+        reset();
+        update();
+    }
+
+    void setCutoffFrequency (float hz) noexcept
+    {
+        jassert (juce::isPositiveAndBelow (hz, (float) (sampleRate * 0.5)));
+        cutoff = hz;
+        update();
+    }
+
+    void setResonance (float newResonance) noexcept
+    {
+        jassert (newResonance > 0.0f);
+        resonance = newResonance;
+        update();
+    }
+
+    float getCutoffFrequency() const noexcept { return cutoff; }
+    float getResonance() const noexcept { return resonance; }
+
+    void reset() noexcept
+    {
+        s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
+    }
+
+    float processSample (int channel, float x) noexcept
+    {
+        auto& ls1 = s1[channel];
+        auto& ls2 = s2[channel];
+
+        const auto yHP = h * (x - ls1 * (g + R2) - ls2);
+
+        const auto yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+
+        const auto yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+
+        return type == Type::highpass ? yHP : type == Type::bandpass ? yBP : yLP;
+    }
+
+private:
+    void update() noexcept
+    {
+        g = (float) std::tan (3.141592653589793 * (double) cutoff / sampleRate);
+        R2 = (float) (1.0 / (double) resonance);
+        h = (float) (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    float s1[2] {}, s2[2] {};
+
+    double sampleRate = 44100.0;
+    Type type = Type::lowpass;
+    float cutoff = 1000.0f;
+    float resonance = (float) (1.0 / std::sqrt (2.0));
+};
