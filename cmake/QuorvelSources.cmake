@@ -76,6 +76,8 @@ set (QUORVEL_SOURCES
     editor/panels/ParameterReading.cpp
     editor/panels/PanelLayout.cpp
     editor/panels/ModuleTile.cpp
+    editor/panels/HeatModeGrid.cpp
+    editor/panels/SaturationPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
