@@ -78,6 +78,7 @@ set (QUORVEL_SOURCES
     editor/panels/ModuleTile.cpp
     editor/panels/HeatModeGrid.cpp
     editor/panels/SaturationPanel.cpp
+    editor/panels/DelayPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -55,6 +55,6 @@ void HeatModeGrid::mouseDown (const juce::MouseEvent& e)
 
 void HeatModeGrid::paint (juce::Graphics& g)
 {
-    if (!labels.isEmpty())
+    if (! labels.isEmpty())
         drawSegments (g, getLocalBounds().toFloat(), labels, selected, columns, -1, isEnabled());
 }

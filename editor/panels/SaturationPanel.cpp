@@ -36,7 +36,7 @@ namespace
 
     const juce::Colour kGridColour (0x0bffffff);
     const juce::Colour kCurveOnColour (0xff9af3e8);
-} // namespace
+}
 
 SaturationPanel::SaturationPanel (juce::AudioProcessorValueTreeState& state)
     : ModuleTile (saturationModule)
@@ -53,7 +53,7 @@ SaturationPanel::SaturationPanel (juce::AudioProcessorValueTreeState& state)
     attachPower (state, "sat.on");
     attachTrim (state, "sat.trim");
 
-    for (auto* child : std::initializer_list<juce::Component*>{ &modeGrid, &driveKnob, &colorKnob, &mixKnob })
+    for (auto* child : std::initializer_list<juce::Component*> { &modeGrid, &driveKnob, &colorKnob, &mixKnob })
         addAndMakeVisible (child);
 
     modeParameter = state.getParameter ("sat.mode");
@@ -105,25 +105,18 @@ void SaturationPanel::layoutControls (juce::Rectangle<int> area)
     const auto regularStack = regular.gap + regular.largeHeight + regular.gap + regular.rowHeight + regular.gap;
     const auto& sizes = knobSizesForSpareHeight (h - gridHeight - regularStack);
 
-    auto rest = h;
-    const auto take = [&rest] (int wanted)
-    {
-        const auto taken = std::max (std::min (rest, wanted), 0);
-        rest -= taken;
-        return taken;
-    };
-
-    const auto gridShown = take (gridHeight);
+    HeightBudget budget (h);
+    const auto gridShown = budget.take (gridHeight);
     modeGrid.setBounds (x, area.getY(), w, gridShown);
-    const auto graphTop = area.getY() + gridShown + take (sizes.gap);
+    const auto graphTop = area.getY() + gridShown + budget.take (sizes.gap);
 
-    const auto rowHeight = take (sizes.rowHeight);
+    const auto rowHeight = budget.take (sizes.rowHeight);
     const auto rowTop = area.getBottom() - rowHeight;
-    const auto rowGap = take (sizes.gap);
-    const auto slotHeight = take (sizes.largeHeight);
+    const auto rowGap = budget.take (sizes.gap);
+    const auto slotHeight = budget.take (sizes.largeHeight);
     const auto slotTop = rowTop - rowGap - slotHeight;
-    take (sizes.gap);
-    graphArea = { x, graphTop, w, rest };
+    budget.take (sizes.gap);
+    graphArea = { x, graphTop, w, budget.remaining() };
 
     // Centred on its slot even when the slot is smaller than the knob.
     driveKnob.setBounds (x + (w - sizes.largeWidth) / 2, slotTop + (slotHeight - sizes.largeHeight) / 2,
@@ -195,7 +188,7 @@ void SaturationPanel::drawTransferGraph (juce::Graphics& g)
     g.setColour (Palette::muted);
     g.fillPath (dashedUnity);
 
-    if (!curveValid)
+    if (! curveValid)
         computeTransferCurve (inner);
 
     const auto on = isModuleOn();

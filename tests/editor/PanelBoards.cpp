@@ -1,5 +1,6 @@
 #include "PanelBoards.h"
 
+#include "editor/panels/DelayPanel.h"
 #include "editor/panels/ModuleTile.h"
 #include "editor/panels/SaturationPanel.h"
 #include "engine/QuorvAudioProcessor.h"
@@ -27,6 +28,7 @@ namespace
 
     void poll (ModuleTile& tile) { tile.refresh ({}); }
     void poll (SaturationPanel& panel) { panel.refresh(); }
+    void poll (DelayPanel& panel) { panel.refresh(); }
 
     template <typename Panel>
     std::unique_ptr<juce::Component> sizedAndPolled (std::unique_ptr<Panel> panel, juce::Point<int> size)
@@ -116,8 +118,10 @@ namespace
                  } };
     }
 
-    PanelState saturation (const juce::String& label, juce::Point<int> size,
-                           std::initializer_list<std::pair<const char*, float>> values)
+    // A panel on the processor's tree with some parameters set first.
+    template <typename Panel>
+    PanelState panel (const juce::String& label, juce::Point<int> size,
+                      std::initializer_list<std::pair<const char*, float>> values = {})
     {
         const std::vector<std::pair<const char*, float>> list (values);
         return { label, size,
@@ -126,10 +130,10 @@ namespace
                      for (const auto& [id, value] : list)
                          setParameter (processor, id, value);
 
-                     return sizedAndPolled (std::make_unique<SaturationPanel> (processor.parameters), panelSize);
+                     return sizedAndPolled (std::make_unique<Panel> (processor.parameters), panelSize);
                  } };
     }
-} // namespace
+}
 
 juce::Image paintModuleTileBoard (QuorvAudioProcessor& processor)
 {
@@ -150,17 +154,38 @@ juce::Image paintModuleTileBoard (QuorvAudioProcessor& processor)
 juce::Image paintSaturationPanelBoard (QuorvAudioProcessor& processor)
 {
     return paintPanels (
+        processor,
+        {
+            panel<SaturationPanel> ("defaults: TAPE, no drive", { 300, 560 }),
+            panel<SaturationPanel> ("TUBE, drive 60 %, colour -0.4", { 300, 560 },
+                                    { { "sat.mode", 1.0f }, { "sat.drive", 0.6f }, { "sat.color", -0.4f } }),
+            panel<SaturationPanel> ("HARD, drive 50 %", { 300, 560 }, { { "sat.mode", 8.0f }, { "sat.drive", 0.5f } }),
+            panel<SaturationPanel> ("FUZZ full drive, module off", { 300, 560 },
+                                    { { "sat.mode", 3.0f }, { "sat.drive", 1.0f }, { "sat.on", 0.0f } }),
+            panel<SaturationPanel> ("compact knobs (440 px high)", { 300, 440 },
+                                    { { "sat.mode", 5.0f }, { "sat.drive", 1.0f }, { "sat.trim", -2.0f } }),
+            panel<SaturationPanel> ("two columns", { 124, 700 }, { { "sat.mode", 7.0f }, { "sat.drive", 0.7f } }),
+            panel<SaturationPanel> ("one column", { 84, 700 }, { { "sat.mode", 2.0f }, { "sat.drive", 0.4f } }),
+            panel<SaturationPanel> ("no room for the graph", { 300, 250 }, { { "sat.mode", 6.0f } }),
+        });
+}
+
+juce::Image paintDelayPanelBoard (QuorvAudioProcessor& processor)
+{
+    return paintPanels (
         processor, {
-                       saturation ("defaults: TAPE, no drive", { 300, 560 }, {}),
-                       saturation ("TUBE, drive 60 %, colour -0.4", { 300, 560 },
-                                   { { "sat.mode", 1.0f }, { "sat.drive", 0.6f }, { "sat.color", -0.4f } }),
-                       saturation ("HARD, drive 50 %", { 300, 560 }, { { "sat.mode", 8.0f }, { "sat.drive", 0.5f } }),
-                       saturation ("FUZZ full drive, module off", { 300, 560 },
-                                   { { "sat.mode", 3.0f }, { "sat.drive", 1.0f }, { "sat.on", 0.0f } }),
-                       saturation ("compact knobs (440 px high)", { 300, 440 },
-                                   { { "sat.mode", 5.0f }, { "sat.drive", 1.0f }, { "sat.trim", -2.0f } }),
-                       saturation ("two columns", { 124, 700 }, { { "sat.mode", 7.0f }, { "sat.drive", 0.7f } }),
-                       saturation ("one column", { 84, 700 }, { { "sat.mode", 2.0f }, { "sat.drive", 0.4f } }),
-                       saturation ("no room for the graph", { 300, 250 }, { { "sat.mode", 6.0f } }),
+                       panel<DelayPanel> ("defaults: synced 1/8, feedback 30 %", { 300, 700 }),
+                       panel<DelayPanel> ("free 375 ms, feedback 95 %", { 300, 700 },
+                                          { { "dly.sync", 0.0f }, { "dly.feedback", 0.95f } }),
+                       panel<DelayPanel> ("ping-pong, feedback 80 %", { 300, 700 },
+                                          { { "dly.pingPong", 1.0f }, { "dly.feedback", 0.8f } }),
+                       panel<DelayPanel> ("module off", { 300, 700 },
+                                          { { "dly.on", 0.0f }, { "dly.feedback", 0.8f }, { "dly.trim", -6.0f } }),
+                       panel<DelayPanel> ("feedback 0: the dry hit alone", { 300, 700 }, { { "dly.feedback", 0.0f } }),
+                       panel<DelayPanel> ("compact knobs (420 px high)", { 300, 420 },
+                                          { { "dly.sync", 0.0f }, { "dly.time", 1250.0f } }),
+                       panel<DelayPanel> ("two columns, switches on two lines", { 152, 900 },
+                                          { { "dly.pingPong", 1.0f }, { "dly.feedback", 0.6f } }),
+                       panel<DelayPanel> ("compact, two columns", { 124, 900 }, { { "dly.division", 13.0f } }),
                    });
 }

@@ -8,3 +8,4 @@ class QuorvAudioProcessor;
 // look-and-feel is the default. Each state starts from the processor's default parameters.
 juce::Image paintModuleTileBoard (QuorvAudioProcessor& processor);
 juce::Image paintSaturationPanelBoard (QuorvAudioProcessor& processor);
+juce::Image paintDelayPanelBoard (QuorvAudioProcessor& processor);

@@ -36,15 +36,8 @@ namespace
         return points;
     }
 
-    bool repainted (const std::vector<Rect>& areas, Rect area)
-    {
-        return std::find (areas.begin(), areas.end(), area) != areas.end();
-    }
-
-    bool touched (const std::vector<Rect>& areas, Rect area)
-    {
-        return std::any_of (areas.begin(), areas.end(), [area] (Rect r) { return r.intersects (area); });
-    }
+    using paneltest::repainted;
+    using paneltest::touched;
 
     // A tree whose drive has no step, so that the redraw threshold itself can be seen.
     juce::AudioProcessorValueTreeState::ParameterLayout fineDriveLayout()
@@ -230,25 +223,14 @@ TEST (SaturationPanelRefresh, RedrawsTheGraphOnlyForOnStateModeOrADriveStepOfAtL
     const auto graph = panel.getGraphArea();
     ASSERT_FALSE (graph.isEmpty());
 
-    const auto poll = [&]
-    {
-        recorder.areas.clear();
-        panel.refresh();
-        return recorder.areas;
-    };
+    const auto poll = [&] { return paneltest::repaintsOfPoll (panel, recorder); };
 
     auto areas = poll();
     EXPECT_TRUE (repainted (areas, graph)) << "the first poll draws the curve";
     EXPECT_TRUE (repainted (areas, { 0, 0, 300, 26 }));
     EXPECT_FALSE (touched (poll(), graph));
 
-    const struct
-    {
-        const char* what;
-        const char* id;
-        float value;
-        bool redraw;
-    } steps[] = {
+    const paneltest::RepaintStep steps[] = {
         { "drive to 0.5", "sat.drive", 0.5f, true },
         { "drive by 0.0015", "sat.drive", 0.5015f, false },
         { "drive 0.0021 from the drawn value", "sat.drive", 0.5021f, true },

@@ -411,6 +411,7 @@ int main (int argc, char** argv)
             { "chain-bar.png", paintChainBarBoard() },
             { "module-tile.png", paintModuleTileBoard (processor) },
             { "saturation-panel.png", paintSaturationPanelBoard (processor) },
+            { "delay-panel.png", paintDelayPanelBoard (processor) },
         };
 
         for (const auto& [name, board] : boards)
