@@ -4,8 +4,9 @@
 
 #include <vector>
 
-// The knob sizes every module panel shares, px. A large knob's width includes 24 px for
-// its readout to run wider than the dial.
+// The knob sizes every module panel shares, px: the cell and row of an ordinary knob, the
+// large knob some panels centre on their own, the small knob of dense rows, and the gap
+// between rows and parts.
 struct KnobSizeSet
 {
     int cellWidth;
