@@ -83,6 +83,9 @@ set (QUORVEL_SOURCES
     editor/EditorPainting.cpp
     editor/EditorPresets.cpp
     editor/QuorvAudioProcessorEditor.cpp
+    editor/panels/HeatModeGrid.cpp
+    editor/panels/SaturationPanel.cpp
+    editor/panels/DelayPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

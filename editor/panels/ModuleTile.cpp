@@ -29,7 +29,7 @@ namespace
     constexpr int kPopupHoverMs = 2000;
 
     const juce::Colour kStripLineColour (0x0dffffff);
-} // namespace
+}
 
 ModuleTileLayout moduleTileLayout (int w, int h, bool hasTrimStrip) noexcept
 {
@@ -144,14 +144,14 @@ void ModuleTile::refresh (const std::vector<Knob*>& knobs)
 
     for (auto* knob : knobs)
         if (knob != nullptr)
-            knob->setGreyedOut (!on);
+            knob->setGreyedOut (! on);
 
     if ((int) on != lastOnState)
     {
         lastOnState = (int) on;
         const auto header = juce::Rectangle<int> (getWidth(), std::min (getHeight(), kHeaderHeight));
 
-        if (!header.isEmpty())
+        if (! header.isEmpty())
             repaint (header);
     }
 }
@@ -160,7 +160,7 @@ void ModuleTile::onTrimChanged()
 {
     const auto strip = getTileLayout().strip;
 
-    if (!strip.isEmpty())
+    if (! strip.isEmpty())
         repaint (strip);
 }
 

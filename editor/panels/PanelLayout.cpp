@@ -3,9 +3,45 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+    constexpr int kEstimatedKnobWidth = 56;
+    constexpr int kCellSqueeze = 4;
+    constexpr int kMaxKnobColumns = 3;
+
+    // Rows of count items in columns, each rowHeight high and gap apart.
+    int stackHeight (int count, int columns, int rowHeight, int gap) noexcept
+    {
+        const auto rows = (count + columns - 1) / columns;
+        return rows * rowHeight + (rows - 1) * gap;
+    }
+}
+
 const KnobSizeSet& knobSizesForSpareHeight (int spareHeight) noexcept
 {
     return spareHeight >= KnobSizes::minimumSpareHeight ? KnobSizes::regular : KnobSizes::compact;
+}
+
+int estimatedKnobColumns (int width) noexcept { return juce::jlimit (1, kMaxKnobColumns, width / kEstimatedKnobWidth); }
+
+int knobColumnsFor (int width, const KnobSizeSet& sizes) noexcept
+{
+    return juce::jlimit (1, kMaxKnobColumns, width / std::max (sizes.cellWidth - kCellSqueeze, 1));
+}
+
+int knobGridHeight (int count, int columns, const KnobSizeSet& sizes) noexcept
+{
+    if (count <= 0 || columns < 1)
+        return 0;
+
+    return stackHeight (count, columns, sizes.rowHeight, sizes.gap);
+}
+
+int HeightBudget::take (int wanted) noexcept
+{
+    const auto taken = std::max (std::min (rest, wanted), 0);
+    rest -= taken;
+    return taken;
 }
 
 int layoutGrid (juce::Rectangle<int> area, const std::vector<juce::Component*>& items, int columns, int cellWidth,
@@ -16,7 +52,6 @@ int layoutGrid (juce::Rectangle<int> area, const std::vector<juce::Component*>& 
     if (n == 0 || columns < 1)
         return 0;
 
-    const auto rows = (n + columns - 1) / columns;
     const auto columnWidth = (float) area.getWidth() / (float) columns;
     const auto knobWidth = std::min ((int) columnWidth, cellWidth);
     auto k = 0;
@@ -37,5 +72,5 @@ int layoutGrid (juce::Rectangle<int> area, const std::vector<juce::Component*>& 
         ++k;
     }
 
-    return rows * rowHeight + (rows - 1) * gap;
+    return stackHeight (n, columns, rowHeight, gap);
 }

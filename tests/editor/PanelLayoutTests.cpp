@@ -103,3 +103,42 @@ TEST (KnobSizes, RegularFromNinetySixPixelsToSpare)
     EXPECT_EQ (&knobSizesForSpareHeight (95), &KnobSizes::compact);
     EXPECT_EQ (&knobSizesForSpareHeight (-40), &KnobSizes::compact);
 }
+
+TEST (KnobColumns, EstimatedAtFiftySixPixelsAndFromTheSetsCells)
+{
+    // (width, estimated, regular: 56 px cells, compact: 48 px cells)
+    const int cases[][4] = {
+        { 0, 1, 1, 1 }, { 55, 1, 1, 1 }, { 111, 1, 1, 2 }, { 112, 2, 2, 2 }, { 143, 2, 2, 2 },
+        { 144, 2, 2, 3 }, { 168, 3, 3, 3 }, { 1000, 3, 3, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (estimatedKnobColumns (c[0]), c[1]) << c[0];
+        EXPECT_EQ (knobColumnsFor (c[0], KnobSizes::regular), c[2]) << c[0];
+        EXPECT_EQ (knobColumnsFor (c[0], KnobSizes::compact), c[3]) << c[0];
+    }
+}
+
+TEST (KnobGridHeight, RowsOfTheSetsRowHeightAndGap)
+{
+    EXPECT_EQ (knobGridHeight (9, 3, KnobSizes::regular), 3 * 88 - 10);
+    EXPECT_EQ (knobGridHeight (9, 2, KnobSizes::compact), 5 * 72 + 4 * 4);
+    EXPECT_EQ (knobGridHeight (1, 3, KnobSizes::regular), 78);
+    EXPECT_EQ (knobGridHeight (0, 3, KnobSizes::regular), 0);
+    EXPECT_EQ (knobGridHeight (4, 0, KnobSizes::regular), 0);
+}
+
+TEST (HeightBudget, TakesWhatIsLeftAndNeverLessThanNothing)
+{
+    HeightBudget budget (100);
+    EXPECT_EQ (budget.take (30), 30);
+    EXPECT_EQ (budget.take (-5), 0);
+    EXPECT_EQ (budget.take (90), 70);
+    EXPECT_EQ (budget.take (10), 0);
+    EXPECT_EQ (budget.remaining(), 0);
+
+    HeightBudget overdrawn (-20);
+    EXPECT_EQ (overdrawn.take (10), 0);
+    EXPECT_EQ (overdrawn.remaining(), -20);
+}

@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,6 +74,36 @@ namespace paneltest
         recorder->areas.clear();
         return *recorder;
     }
+
+    // Whether one of the areas is exactly `area`, and whether any overlaps it.
+    inline bool repainted (const std::vector<juce::Rectangle<int>>& areas, juce::Rectangle<int> area)
+    {
+        return std::find (areas.begin(), areas.end(), area) != areas.end();
+    }
+
+    inline bool touched (const std::vector<juce::Rectangle<int>>& areas, juce::Rectangle<int> area)
+    {
+        return std::any_of (areas.begin(), areas.end(), [area] (auto r) { return r.intersects (area); });
+    }
+
+    // The areas one poll of a panel repaints.
+    template <typename Panel>
+    std::vector<juce::Rectangle<int>> repaintsOfPoll (Panel& panel, RepaintRecorder& recorder)
+    {
+        recorder.areas.clear();
+        panel.refresh();
+        return recorder.areas;
+    }
+
+    // One step of a repaint table: a parameter set to a value (its own units), and whether
+    // the next poll should repaint the view it shows in.
+    struct RepaintStep
+    {
+        const char* what;
+        const char* id;
+        float value;
+        bool redraw;
+    };
 
     inline void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value)
     {

@@ -4,6 +4,7 @@
 
 #include "BoardItem.h"
 #include "../editor/WindowBoard.h"
+#include "editor/PanelBoards.h"
 
 #include "editor/RouteBar.h"
 #include "engine/QuorvAudioProcessor.h"
@@ -410,6 +411,9 @@ int main (int argc, char** argv)
             { "controls.png", paintBoard (controlItems (processor)) },
             { "chain-bar.png", paintChainBarBoard() },
             { "editor-window.png", paintWindowBoard() },
+            { "module-tile.png", paintModuleTileBoard (processor) },
+            { "saturation-panel.png", paintSaturationPanelBoard (processor) },
+            { "delay-panel.png", paintDelayPanelBoard (processor) },
         };
 
         for (const auto& [name, board] : boards)

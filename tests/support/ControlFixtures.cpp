@@ -19,8 +19,13 @@ namespace
     }
 }
 
-ControlTestProcessor::ControlTestProcessor()
-    : state (*this, nullptr, "FIXTURE", makeLayout())
+juce::AudioProcessorValueTreeState::ParameterLayout controlTestLayout()
+{
+    return makeLayout();
+}
+
+ControlTestProcessor::ControlTestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : state (*this, nullptr, "FIXTURE", std::move (layout))
 {
 }
 

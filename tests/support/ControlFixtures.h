@@ -4,15 +4,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A small processor for the controls' tests, with one parameter of each kind:
+// One parameter of each kind:
 // "fx.amount" 0..10 in steps of 0.1 (text "7.0 dB"), default 0;
 // "fx.offset" -1..1 in steps of 0.01, default -0.5 (a bipolar knob's neutral at 0.25);
 // "fx.mode" a choice of six, "One" to "Six", default "One";
 // "fx.on" a switch, default off.
+juce::AudioProcessorValueTreeState::ParameterLayout controlTestLayout();
+
+// A small processor for the controls' tests, with the parameters above or those of a given layout.
 class ControlTestProcessor : public juce::AudioProcessor
 {
 public:
-    ControlTestProcessor();
+    explicit ControlTestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout = controlTestLayout());
 
     void set (const juce::String& id, float value); // in the parameter's own units, as a host would
     float get (const juce::String& id) const;
