@@ -73,6 +73,8 @@ set (QUORVEL_SOURCES
     editor/RouteChipGeometry.cpp
     editor/RouteChipPainter.cpp
     editor/RouteBar.cpp
+    editor/MacroBar.cpp
+    editor/MacroMapPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
