@@ -73,8 +73,10 @@ set (QUORVEL_SOURCES
     editor/RouteChipGeometry.cpp
     editor/RouteChipPainter.cpp
     editor/RouteBar.cpp
+    editor/Attachments.cpp
     editor/MacroBar.cpp
     editor/MacroMapPanel.cpp
+    editor/UtilityBar.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
