@@ -18,7 +18,7 @@
 
 namespace
 {
-    const auto* const xErrors = ::testing::AddGlobalTestEnvironment (new TolerantXErrors());
+    [[maybe_unused]] const auto* const xErrors = ::testing::AddGlobalTestEnvironment (new TolerantXErrors());
 
     std::vector<juce::CallOutBox*> openBoxes()
     {

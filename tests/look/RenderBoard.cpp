@@ -1,9 +1,10 @@
-// Paints every glass helper, knob face state, control and the chain bar onto boards and
-// writes them as PNG files, so that a person can look at them; fails when a board cannot be
-// written or read back.
+// Paints every glass helper, knob face state, control, the chain bar and the macro and utility
+// bars onto boards and writes them as PNG files, so that a person can look at them; fails when
+// a board cannot be written or read back.
 
 #include "BoardItem.h"
 
+#include "editor/BarsBoard.h"
 #include "editor/RouteBar.h"
 #include "engine/QuorvAudioProcessor.h"
 #include "look/ComponentKeys.h"
@@ -408,6 +409,7 @@ int main (int argc, char** argv)
             { "widgets.png", paintBoard (widgetItems (lf)) },
             { "controls.png", paintBoard (controlItems (processor)) },
             { "chain-bar.png", paintChainBarBoard() },
+            { "bars.png", paintBarsBoard() },
         };
 
         for (const auto& [name, board] : boards)
