@@ -86,6 +86,9 @@ set (QUORVEL_SOURCES
     editor/panels/HeatModeGrid.cpp
     editor/panels/SaturationPanel.cpp
     editor/panels/DelayPanel.cpp
+    editor/MacroBar.cpp
+    editor/MacroMapPanel.cpp
+    editor/UtilityBar.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -1,11 +1,12 @@
-// Paints every glass helper, knob face state, control, the chain bar and the window onto boards and
-// writes them as PNG files, so that a person can look at them; fails when a board cannot be
-// written or read back.
+// Paints every glass helper, knob face state, control, the chain bar, the panels, the macro and
+// utility bars and the window onto boards and writes them as PNG files, so that a person can look
+// at them; fails when a board cannot be written or read back.
 
 #include "BoardItem.h"
 #include "../editor/WindowBoard.h"
 #include "editor/PanelBoards.h"
 
+#include "editor/BarsBoard.h"
 #include "editor/RouteBar.h"
 #include "engine/QuorvAudioProcessor.h"
 #include "look/ComponentKeys.h"
@@ -414,6 +415,7 @@ int main (int argc, char** argv)
             { "module-tile.png", paintModuleTileBoard (processor) },
             { "saturation-panel.png", paintSaturationPanelBoard (processor) },
             { "delay-panel.png", paintDelayPanelBoard (processor) },
+            { "bars.png", paintBarsBoard() },
         };
 
         for (const auto& [name, board] : boards)
