@@ -76,6 +76,10 @@ set (QUORVEL_SOURCES
     editor/panels/ParameterReading.cpp
     editor/panels/PanelLayout.cpp
     editor/panels/ModuleTile.cpp
+    editor/panels/SwitchRow.cpp
+    editor/panels/PressScope.cpp
+    editor/panels/PressBandStrip.cpp
+    editor/panels/DynamicsPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
