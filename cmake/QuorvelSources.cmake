@@ -89,6 +89,10 @@ set (QUORVEL_SOURCES
     editor/MacroBar.cpp
     editor/MacroMapPanel.cpp
     editor/UtilityBar.cpp
+    editor/panels/SwitchRow.cpp
+    editor/panels/PressScope.cpp
+    editor/panels/PressBandStrip.cpp
+    editor/panels/DynamicsPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -5,6 +5,7 @@
 #include "BoardItem.h"
 #include "../editor/WindowBoard.h"
 #include "editor/PanelBoards.h"
+#include "editor/DynamicsPanelBoard.h"
 
 #include "editor/BarsBoard.h"
 #include "editor/RouteBar.h"
@@ -416,6 +417,7 @@ int main (int argc, char** argv)
             { "saturation-panel.png", paintSaturationPanelBoard (processor) },
             { "delay-panel.png", paintDelayPanelBoard (processor) },
             { "bars.png", paintBarsBoard() },
+            { "dynamics-panel.png", paintDynamicsPanelBoard() },
         };
 
         for (const auto& [name, board] : boards)
