@@ -4,6 +4,7 @@
 
 #include "BoardItem.h"
 #include "editor/DynamicsPanelBoard.h"
+#include "editor/ReverbPanelBoard.h"
 
 #include "editor/RouteBar.h"
 #include "engine/QuorvAudioProcessor.h"
@@ -410,6 +411,8 @@ int main (int argc, char** argv)
             { "controls.png", paintBoard (controlItems (processor)) },
             { "chain-bar.png", paintChainBarBoard() },
             { "dynamics-panel.png", paintDynamicsPanelBoard() },
+            { "reverb-panel-basic.png", paintReverbPanelBoard (false) },
+            { "reverb-panel-advanced.png", paintReverbPanelBoard (true) },
         };
 
         for (const auto& [name, board] : boards)
