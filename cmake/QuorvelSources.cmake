@@ -93,6 +93,8 @@ set (QUORVEL_SOURCES
     editor/panels/PressScope.cpp
     editor/panels/PressBandStrip.cpp
     editor/panels/DynamicsPanel.cpp
+    editor/panels/ReverbVisual.cpp
+    editor/panels/ReverbPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

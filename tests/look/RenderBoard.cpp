@@ -6,6 +6,7 @@
 #include "../editor/WindowBoard.h"
 #include "editor/PanelBoards.h"
 #include "editor/DynamicsPanelBoard.h"
+#include "editor/ReverbPanelBoard.h"
 
 #include "editor/BarsBoard.h"
 #include "editor/RouteBar.h"
@@ -418,6 +419,8 @@ int main (int argc, char** argv)
             { "delay-panel.png", paintDelayPanelBoard (processor) },
             { "bars.png", paintBarsBoard() },
             { "dynamics-panel.png", paintDynamicsPanelBoard() },
+            { "reverb-panel-basic.png", paintReverbPanelBoard (false) },
+            { "reverb-panel-advanced.png", paintReverbPanelBoard (true) },
         };
 
         for (const auto& [name, board] : boards)
