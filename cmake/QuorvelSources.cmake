@@ -76,6 +76,9 @@ set (QUORVEL_SOURCES
     editor/panels/ParameterReading.cpp
     editor/panels/PanelLayout.cpp
     editor/panels/ModuleTile.cpp
+    editor/panels/SpectrumAnalyser.cpp
+    editor/panels/EqPanel.cpp
+    editor/panels/EqPanelDisplay.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -3,6 +3,7 @@
 // written or read back.
 
 #include "BoardItem.h"
+#include "editor/PanelBoards.h"
 
 #include "editor/RouteBar.h"
 #include "engine/QuorvAudioProcessor.h"
@@ -408,6 +409,7 @@ int main (int argc, char** argv)
             { "widgets.png", paintBoard (widgetItems (lf)) },
             { "controls.png", paintBoard (controlItems (processor)) },
             { "chain-bar.png", paintChainBarBoard() },
+            { "eq-panel.png", paintEqPanelBoard() },
         };
 
         for (const auto& [name, board] : boards)
