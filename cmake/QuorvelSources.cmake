@@ -79,6 +79,7 @@ set (QUORVEL_SOURCES
     editor/panels/SpectrumAnalyser.cpp
     editor/panels/EqPanel.cpp
     editor/panels/EqPanelDisplay.cpp
+    editor/panels/FilterPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

@@ -15,17 +15,12 @@ namespace panelboard
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    void feedTap (QuorvAudioProcessor& processor, int module, int blockIndex, float sideAmount)
+    void fillBlock (juce::AudioBuffer<float>& block, int blockIndex, float sideAmount)
     {
-        auto& tap = processor.moduleTaps[module];
-
-        if (! tap.isPrepared())
-            tap.prepare();
-
-        constexpr int length = 2048;
+        const auto length = block.getNumSamples();
         juce::Random random (blockIndex + 1);
-        juce::AudioBuffer<float> block (2, length);
-        const auto tone = [] (double hz, int sample) { return (float) std::sin (juce::MathConstants<double>::twoPi * hz * sample / 48000.0); };
+        const auto tone = [] (double hz, int sample)
+        { return (float) std::sin (juce::MathConstants<double>::twoPi * hz * sample / 48000.0); };
 
         for (int n = 0; n < length; ++n)
         {
@@ -35,7 +30,17 @@ namespace panelboard
             block.setSample (0, n, mid + side);
             block.setSample (1, n, mid - side);
         }
+    }
 
+    void feedTap (QuorvAudioProcessor& processor, int module, int blockIndex, float sideAmount)
+    {
+        auto& tap = processor.moduleTaps[module];
+
+        if (! tap.isPrepared())
+            tap.prepare();
+
+        juce::AudioBuffer<float> block (2, ModuleTap::kCopyLength);
+        fillBlock (block, blockIndex, sideAmount);
         tap.write (block);
     }
 

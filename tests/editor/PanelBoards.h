@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -27,8 +28,11 @@ namespace panelboard
 {
     void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value);
 
-    // Block `blockIndex` of noise with a few tones (and a side tone of the given amount),
-    // written into a module's tap so that its analyser shows a spectrum.
+    // Stereo block `blockIndex` of noise with a few tones, and a side tone of the given amount,
+    // for a panel's analyser to show.
+    void fillBlock (juce::AudioBuffer<float>& block, int blockIndex, float sideAmount);
+
+    // The same block of 2048 frames written straight into a module's tap.
     void feedTap (QuorvAudioProcessor& processor, int module, int blockIndex, float sideAmount);
 
     // The states side by side under their captions.

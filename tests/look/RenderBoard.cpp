@@ -410,6 +410,7 @@ int main (int argc, char** argv)
             { "controls.png", paintBoard (controlItems (processor)) },
             { "chain-bar.png", paintChainBarBoard() },
             { "eq-panel.png", paintEqPanelBoard() },
+            { "filter-panel.png", paintFilterPanelBoard() },
         };
 
         for (const auto& [name, board] : boards)
