@@ -7,6 +7,7 @@
 #include "editor/PanelBoards.h"
 #include "editor/DynamicsPanelBoard.h"
 #include "editor/ReverbPanelBoard.h"
+#include "editor/EqFilterPanelBoards.h"
 
 #include "editor/BarsBoard.h"
 #include "editor/RouteBar.h"
@@ -421,6 +422,8 @@ int main (int argc, char** argv)
             { "dynamics-panel.png", paintDynamicsPanelBoard() },
             { "reverb-panel-basic.png", paintReverbPanelBoard (false) },
             { "reverb-panel-advanced.png", paintReverbPanelBoard (true) },
+            { "eq-panel.png", paintEqPanelBoard() },
+            { "filter-panel.png", paintFilterPanelBoard() },
         };
 
         for (const auto& [name, board] : boards)
