@@ -1,6 +1,7 @@
 #include "dsp/DynamicsModule.h"
 
 #include "dsp/RoundedTanh.h"
+#include "dsp/SmoothedTarget.h"
 
 #include <cmath>
 
@@ -200,10 +201,10 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
                                                                   voicing.kneeDb, voicing.ratio))
                                   : 0.0f;
 
-    makeupGain.setTargetValue (decibelsToGain (autoMakeupDb + settings.makeupDb));
-    stageInputGain.setTargetValue (decibelsToGain (settings.stageInputDb));
-    mix.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.mix));
-    depth.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.depth));
+    setTargetUnlessNearlyEqual (makeupGain, decibelsToGain (autoMakeupDb + settings.makeupDb));
+    setTargetUnlessNearlyEqual (stageInputGain, decibelsToGain (settings.stageInputDb));
+    setTargetUnlessNearlyEqual (mix, juce::jlimit (0.0f, 1.0f, settings.mix));
+    setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
 float DynamicsModule::detectLevel (float x1, float x2, bool stereo, const DynamicsSettings& settings,

@@ -523,3 +523,30 @@ TEST (FilterModule, ProcessingNeverAllocates)
 
     EXPECT_EQ (allocations.count(), 0);
 }
+
+TEST (FilterModule, ASettingMovedByOneUlpInTheDeadZoneKeepsTheBlocksUntouched)
+{
+    // Alternating the resonance by one ulp must not restart a ramp: the module stays on its
+    // pass-through path, and its characters stay cleared for when it engages again.
+    const auto loud = signals::noise (4096, 0.8f, 30);
+    const std::vector<float> silence (4096, 0.0f);
+    const auto reso = 0.6f;
+    const auto nudged = std::nextafter (reso, 1.0f);
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        FilterModule filter;
+        filter.prepare (kRate, kBlock, 2);
+        run (filter, makeSettings (mode, 0.0f, reso), silence);
+
+        for (int block = 0; block < 16; ++block)
+        {
+            const std::vector<float> part (loud.begin() + block * kBlock, loud.begin() + (block + 1) * kBlock);
+            const auto out = run (filter, makeSettings (mode, 0.0f, block % 2 == 0 ? nudged : reso), part);
+            ASSERT_EQ (signals::firstDifference (out, part), -1) << modeNames[mode] << " block " << block;
+        }
+
+        const auto engaged = run (filter, makeSettings (mode, -0.5f, reso), silence);
+        EXPECT_EQ (signals::peak (engaged), 0.0) << modeNames[mode];
+    }
+}

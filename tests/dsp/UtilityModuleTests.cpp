@@ -50,6 +50,23 @@ TEST_F (UtilityTest, NeutralSettingsLeaveEveryBufferBitIdentical)
     EXPECT_TRUE (modules::identical (run (input, neutral), input));
 }
 
+TEST_F (UtilityTest, ASettingOneUlpFromNeutralStartsNoRamp)
+{
+    // Off the exact fast path, but a target within rounding of unity keeps every channel
+    // scaled by exactly 1.
+    UtilitySettings wider, louder;
+    wider.width = std::nextafter (1.0f, 2.0f);
+    louder.gainDb = 1.1e-6f;
+    ASSERT_NE (std::pow (10.0f, louder.gainDb * 0.05f), 1.0f);
+
+    for (const auto& s : { wider, louder })
+    {
+        utility.prepare (kRate);
+        const auto input = stereoNoise (4096);
+        EXPECT_TRUE (modules::identical (run (input, s), input)) << s.width << " " << s.gainDb;
+    }
+}
+
 TEST_F (UtilityTest, GainRampsLinearlyOverTwentyMillisecondsAndSilencesAtMinusSixty)
 {
     UtilitySettings s;
