@@ -385,7 +385,7 @@ void DynamicsModule::publish (const DynamicsMeterReadings& readings, bool multi)
     constexpr auto order = std::memory_order_relaxed;
     meters.maxReductionDb.store (readings.maxReductionDb, order);
     meters.outputPeak.store (readings.outputPeak, order);
-    meters.stageActive.store (readings.stageActive, order);
+    meters.stageActive.store (readings.stageActive ? 1u : 0u, order);
 
     if (multi)
     {
@@ -402,7 +402,7 @@ DynamicsMeterReadings DynamicsModule::getMeterReadings() const noexcept
     DynamicsMeterReadings r;
     r.maxReductionDb = meters.maxReductionDb.load (order);
     r.outputPeak = meters.outputPeak.load (order);
-    r.stageActive = meters.stageActive.load (order);
+    r.stageActive = meters.stageActive.load (order) != 0;
 
     for (int b = 0; b < 3; ++b)
         r.bandGainDb[b] = meters.bandGainDb[b].load (order);
