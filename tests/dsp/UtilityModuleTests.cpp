@@ -281,6 +281,26 @@ TEST_F (UtilityTest, DcBlockerRemovesAnOffsetWithATenHertzCorner)
     EXPECT_NEAR (scaled.getSample (0, 4800), -0.25 * std::pow (R, 4800), 1.0e-4);
 }
 
+TEST_F (UtilityTest, TheDcBlockerActsOnTheInputChannelsBeforeTheChannelMode)
+{
+    // An offset on the left only, long since removed by the blocker: switching to Side then
+    // takes the difference of two offset-free channels, so no step reaches the output.
+    UtilitySettings s;
+    s.dcBlock = true;
+    const auto tone = signals::sine (1000.0, kRate, 96000, 0.2f);
+    std::vector<float> offsetLeft (tone);
+    for (auto& x : offsetLeft)
+        x += 0.5f;
+
+    run (signals::makeStereo (offsetLeft, tone), s);
+
+    s.channelMode = 2;
+    const auto side = run (signals::makeStereo ({ offsetLeft.begin(), offsetLeft.begin() + 4800 },
+                                                { tone.begin(), tone.begin() + 4800 }), s);
+    EXPECT_LT (side.getMagnitude (0, 0, side.getNumSamples()), 1.0e-4f);
+    EXPECT_LT (side.getMagnitude (1, 0, side.getNumSamples()), 1.0e-4f);
+}
+
 TEST_F (UtilityTest, ResultsDoNotDependOnTheBlockSize)
 {
     UtilitySettings first;
