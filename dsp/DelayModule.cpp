@@ -3,6 +3,7 @@
 #include "dsp/BeatDivisions.h"
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
+#include "dsp/SmoothedTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,15 +81,15 @@ void DelayModule::updateTargets (const DelaySettings& settings, double hostBpm)
     const auto timeMs = settings.sync && hostBpm > 0.0 ? (float) ((double) beatDivisions[division] * 60000.0 / hostBpm)
                                                        : settings.timeMs;
     const auto samples = timeMs * 0.001f * (float) sampleRate;
-    delaySamples.setTargetValue (samples < 1.0f ? 1.0f : std::min ((float) (kMaxDelaySeconds * sampleRate), samples));
+    setTargetUnlessNearlyEqual (delaySamples, samples < 1.0f ? 1.0f : std::min ((float) (kMaxDelaySeconds * sampleRate), samples));
 
-    mix.setTargetValue (std::clamp (settings.mix, 0.0f, 1.0f));
-    feedback.setTargetValue (std::clamp (settings.feedback, 0.0f, kMaxFeedback));
+    setTargetUnlessNearlyEqual (mix, std::clamp (settings.mix, 0.0f, 1.0f));
+    setTargetUnlessNearlyEqual (feedback, std::clamp (settings.feedback, 0.0f, kMaxFeedback));
     // Each channel moves by half the offset, in opposite directions.
-    offsetSamples.setTargetValue (std::clamp (settings.offsetMs, -kMaxOffsetMs, kMaxOffsetMs) * 0.0005f * (float) sampleRate);
-    width.setTargetValue (std::clamp (settings.width, 0.0f, 2.0f));
-    duck.setTargetValue (std::clamp (settings.duck, 0.0f, 1.0f));
-    diffusion.setTargetValue (std::clamp (settings.diffusion, 0.0f, 1.0f));
+    setTargetUnlessNearlyEqual (offsetSamples, std::clamp (settings.offsetMs, -kMaxOffsetMs, kMaxOffsetMs) * 0.0005f * (float) sampleRate);
+    setTargetUnlessNearlyEqual (width, std::clamp (settings.width, 0.0f, 2.0f));
+    setTargetUnlessNearlyEqual (duck, std::clamp (settings.duck, 0.0f, 1.0f));
+    setTargetUnlessNearlyEqual (diffusion, std::clamp (settings.diffusion, 0.0f, 1.0f));
 }
 
 void DelayModule::updateDiffusionSwitch()

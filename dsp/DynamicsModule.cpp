@@ -1,6 +1,7 @@
 #include "dsp/DynamicsModule.h"
 
 #include "dsp/RoundedTanh.h"
+#include "dsp/SmoothedTarget.h"
 
 #include <cmath>
 
@@ -200,10 +201,10 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
                                                                   voicing.kneeDb, voicing.ratio))
                                   : 0.0f;
 
-    makeupGain.setTargetValue (decibelsToGain (autoMakeupDb + settings.makeupDb));
-    stageInputGain.setTargetValue (decibelsToGain (settings.stageInputDb));
-    mix.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.mix));
-    depth.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.depth));
+    setTargetUnlessNearlyEqual (makeupGain, decibelsToGain (autoMakeupDb + settings.makeupDb));
+    setTargetUnlessNearlyEqual (stageInputGain, decibelsToGain (settings.stageInputDb));
+    setTargetUnlessNearlyEqual (mix, juce::jlimit (0.0f, 1.0f, settings.mix));
+    setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
 float DynamicsModule::detectLevel (float x1, float x2, bool stereo, const DynamicsSettings& settings,
@@ -384,7 +385,7 @@ void DynamicsModule::publish (const DynamicsMeterReadings& readings, bool multi)
     constexpr auto order = std::memory_order_relaxed;
     meters.maxReductionDb.store (readings.maxReductionDb, order);
     meters.outputPeak.store (readings.outputPeak, order);
-    meters.stageActive.store (readings.stageActive, order);
+    meters.stageActive.store (readings.stageActive ? 1u : 0u, order);
 
     if (multi)
     {
@@ -401,7 +402,7 @@ DynamicsMeterReadings DynamicsModule::getMeterReadings() const noexcept
     DynamicsMeterReadings r;
     r.maxReductionDb = meters.maxReductionDb.load (order);
     r.outputPeak = meters.outputPeak.load (order);
-    r.stageActive = meters.stageActive.load (order);
+    r.stageActive = meters.stageActive.load (order) != 0;
 
     for (int b = 0; b < 3; ++b)
         r.bandGainDb[b] = meters.bandGainDb[b].load (order);

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 // Per-block settings of the PRESS module.
@@ -137,7 +138,7 @@ private:
     struct PublishedReadings
     {
         std::atomic<float> maxReductionDb { 0.0f }, outputPeak { 0.0f };
-        std::atomic<bool> stageActive { false };
+        std::atomic<std::uint32_t> stageActive { 0 };     // 0 or 1, one word like the rest
         std::atomic<float> bandGainDb[3] {};
         std::atomic<float> dominantBandGainDb { 0.0f };
     };

@@ -4,7 +4,7 @@ void PublishedFilterSnapshot::store (const FilterDisplaySnapshot& s) noexcept
 {
     constexpr auto order = std::memory_order_relaxed;
     displayFrequency.store (s.displayFrequency, order);
-    lowPassSide.store (s.lowPassSide, order);
+    lowPassSide.store (s.lowPassSide ? 1u : 0u, order);
     lowPassCutoff.store (s.lowPassCutoff, order);
     highPassCutoff.store (s.highPassCutoff, order);
     lowPassQ.store (s.lowPassQ, order);
@@ -12,7 +12,7 @@ void PublishedFilterSnapshot::store (const FilterDisplaySnapshot& s) noexcept
     gain.store (s.gain, order);
     lowPassOrder.store (s.lowPassOrder, order);
     highPassOrder.store (s.highPassOrder, order);
-    isComb.store (s.isComb, order);
+    isComb.store (s.isComb ? 1u : 0u, order);
     combFrequency.store (s.combFrequency, order);
     combQ.store (s.combQ, order);
     combWet.store (s.combWet, order);
@@ -25,7 +25,7 @@ FilterDisplaySnapshot PublishedFilterSnapshot::load() const noexcept
     constexpr auto order = std::memory_order_relaxed;
     FilterDisplaySnapshot s;
     s.displayFrequency = displayFrequency.load (order);
-    s.lowPassSide = lowPassSide.load (order);
+    s.lowPassSide = lowPassSide.load (order) != 0;
     s.lowPassCutoff = lowPassCutoff.load (order);
     s.highPassCutoff = highPassCutoff.load (order);
     s.lowPassQ = lowPassQ.load (order);
@@ -33,7 +33,7 @@ FilterDisplaySnapshot PublishedFilterSnapshot::load() const noexcept
     s.gain = gain.load (order);
     s.lowPassOrder = lowPassOrder.load (order);
     s.highPassOrder = highPassOrder.load (order);
-    s.isComb = isComb.load (order);
+    s.isComb = isComb.load (order) != 0;
     s.combFrequency = combFrequency.load (order);
     s.combQ = combQ.load (order);
     s.combWet = combWet.load (order);

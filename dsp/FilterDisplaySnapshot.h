@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 // What the filter panel draws: the smoothed values reached at the end of the last block.
 struct FilterDisplaySnapshot
@@ -35,5 +36,5 @@ public:
 private:
     std::atomic<float> displayFrequency, lowPassCutoff, highPassCutoff, lowPassQ, highPassQ, gain;
     std::atomic<float> lowPassOrder, highPassOrder, combFrequency, combQ, combWet, combFeedback, mix;
-    std::atomic<bool> lowPassSide, isComb;
+    std::atomic<std::uint32_t> lowPassSide, isComb;     // 0 or 1, one word like the rest
 };

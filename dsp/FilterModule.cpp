@@ -1,5 +1,7 @@
 #include "dsp/FilterModule.h"
 
+#include "dsp/SmoothedTarget.h"
+
 #include <cmath>
 
 namespace
@@ -246,37 +248,37 @@ FilterModule::Targets FilterModule::setTargets (const FilterSettings& settings)
     const Targets t { m, lowAmount, highAmount, shapeResonance (character, reso, lowAmount),
                       shapeResonance (character, reso, highAmount) };
 
-    lowCutoff.setTargetValue (std::min (limit, scale * kCentreLowCutoff * std::pow (character.fMin / kCentreLowCutoff, lowAmount)));
-    highCutoff.setTargetValue (std::min (limit, scale * kCentreHighCutoff * std::pow (character.fMax / kCentreHighCutoff, highAmount)));
-    lowQ.setTargetValue (t.lowQ);
-    highQ.setTargetValue (t.highQ);
+    setTargetUnlessNearlyEqual (lowCutoff, std::min (limit, scale * kCentreLowCutoff * std::pow (character.fMin / kCentreLowCutoff, lowAmount)));
+    setTargetUnlessNearlyEqual (highCutoff, std::min (limit, scale * kCentreHighCutoff * std::pow (character.fMax / kCentreHighCutoff, highAmount)));
+    setTargetUnlessNearlyEqual (lowQ, t.lowQ);
+    setTargetUnlessNearlyEqual (highQ, t.highQ);
     djBandOnLowSide = lowAmount > 0.0f;
 
     // The last 4 % of travel at either end fades Clean to silence.
-    cleanGain.setTargetValue (m == cleanFilter ? juce::jlimit (0.0f, 1.0f, (1.0f - a) / 0.04000002f) : 1.0f);
-    drive.setTargetValue (driveAmount);
-    djBandAmount.setTargetValue (m == djFilter ? e : 0.0f);
-    lowEngage.setTargetValue (std::min (10.0f * lowAmount, 1.0f));
-    highEngage.setTargetValue (std::min (10.0f * highAmount, 1.0f));
+    setTargetUnlessNearlyEqual (cleanGain, m == cleanFilter ? juce::jlimit (0.0f, 1.0f, (1.0f - a) / 0.04000002f) : 1.0f);
+    setTargetUnlessNearlyEqual (drive, driveAmount);
+    setTargetUnlessNearlyEqual (djBandAmount, m == djFilter ? e : 0.0f);
+    setTargetUnlessNearlyEqual (lowEngage, std::min (10.0f * lowAmount, 1.0f));
+    setTargetUnlessNearlyEqual (highEngage, std::min (10.0f * highAmount, 1.0f));
 
     if (engageSet)
-        engage.setTargetValue (e);
+        setTargetUnlessNearlyEqual (engage, e);
     else
         engage.setCurrentAndTargetValue (e);
 
     engageSet = true;
 
     const auto q = e * reso;
-    ms20Feedback.setTargetValue (0.586f + 1.354f * std::sqrt (q));
-    ms20Saturation.setTargetValue (1.2f * q * q * q + 6.0f * driveAmount * e + 0.02f);
+    setTargetUnlessNearlyEqual (ms20Feedback, 0.586f + 1.354f * std::sqrt (q));
+    setTargetUnlessNearlyEqual (ms20Saturation, 1.2f * q * q * q + 6.0f * driveAmount * e + 0.02f);
 
-    combFrequency.setTargetValue (kCombCentreFrequency * std::pow (16.0f, knob));
-    combWet.setTargetValue (m == combFilter ? e : 0.0f);
-    combFeedback.setTargetValue (0.85f * reso);
-    combQ.setTargetValue (1.2f + 6.8f * reso);
+    setTargetUnlessNearlyEqual (combFrequency, kCombCentreFrequency * std::pow (16.0f, knob));
+    setTargetUnlessNearlyEqual (combWet, m == combFilter ? e : 0.0f);
+    setTargetUnlessNearlyEqual (combFeedback, 0.85f * reso);
+    setTargetUnlessNearlyEqual (combQ, 1.2f + 6.8f * reso);
 
     for (int i = 0; i < kNumFilterModes; ++i)
-        modeWeight[i].setTargetValue (i == m ? 1.0f : 0.0f);
+        setTargetUnlessNearlyEqual (modeWeight[i], i == m ? 1.0f : 0.0f);
 
     return t;
 }

@@ -3,6 +3,7 @@
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
 #include "dsp/RoundedTanh.h"
+#include "dsp/SmoothedTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,14 +196,14 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettin
     if (firstBlock)
         wetGain.setCurrentAndTargetValue (wetGainTarget);
     else
-        wetGain.setTargetValue (wetGainTarget);
+        setTargetUnlessNearlyEqual (wetGain, wetGainTarget);
 
-    mix.setTargetValue (std::clamp (settings.mix, 0.0f, 1.0f));
-    width.setTargetValue (std::clamp (settings.width, 0.0f, 2.0f));
-    freeze.setTargetValue (settings.freeze ? 1.0f : 0.0f);
+    setTargetUnlessNearlyEqual (mix, std::clamp (settings.mix, 0.0f, 1.0f));
+    setTargetUnlessNearlyEqual (width, std::clamp (settings.width, 0.0f, 2.0f));
+    setTargetUnlessNearlyEqual (freeze, settings.freeze ? 1.0f : 0.0f);
 
     // Scaled so that the feed into the tank is the same whatever the type's output gain.
-    shimmerAmount.setTargetValue (std::clamp (settings.shimmer, 0.0f, 1.0f) * 0.5f / reverbGeometry (settings.type).outputGain);
+    setTargetUnlessNearlyEqual (shimmerAmount, std::clamp (settings.shimmer, 0.0f, 1.0f) * 0.5f / reverbGeometry (settings.type).outputGain);
     const auto active = shimmerAmount.getTargetValue() > 0.0f || shimmerAmount.getCurrentValue() > 0.0f;
 
     if (active && ! shimmerActive)

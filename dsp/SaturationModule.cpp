@@ -1,6 +1,7 @@
 #include "dsp/SaturationModule.h"
 
 #include "dsp/SaturationVoicing.h"
+#include "dsp/SmoothedTarget.h"
 
 namespace
 {
@@ -161,11 +162,11 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
         return;
 
     const auto colour = juce::jlimit (-1.0f, 1.0f, settings.colour);
-    driveSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.drive));
-    mixSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, settings.mix));
+    setTargetUnlessNearlyEqual (driveSmoother, juce::jlimit (0.0f, 1.0f, settings.drive));
+    setTargetUnlessNearlyEqual (mixSmoother, juce::jlimit (0.0f, 1.0f, settings.mix));
     colourDepth = colour * kColourDepthScale;
-    lowGainSmoother.setTargetValue (decibelsToGain (-kTiltDb * colour));
-    highGainSmoother.setTargetValue (decibelsToGain (kTiltDb * colour));
+    setTargetUnlessNearlyEqual (lowGainSmoother, decibelsToGain (-kTiltDb * colour));
+    setTargetUnlessNearlyEqual (highGainSmoother, decibelsToGain (kTiltDb * colour));
 
     const auto mode = juce::jlimit (0, saturationMode::count - 1, settings.mode);
 

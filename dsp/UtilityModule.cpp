@@ -1,6 +1,7 @@
 #include "dsp/UtilityModule.h"
 
 #include "dsp/FloatCompare.h"
+#include "dsp/SmoothedTarget.h"
 
 namespace
 {
@@ -70,20 +71,20 @@ void UtilityModule::process (juce::AudioBuffer<float>& buffer, const UtilitySett
     if (numSamples <= 0 || numChannels <= 0)
         return;
 
-    gainSmoother.setTargetValue (settings.gainDb > kSilenceDb ? std::pow (10.0f, settings.gainDb * 0.05f) : 0.0f);
-    widthSmoother.setTargetValue (settings.width);
-    muteSmoother.setTargetValue (settings.mute ? 0.0f : 1.0f);
+    setTargetUnlessNearlyEqual (gainSmoother, settings.gainDb > kSilenceDb ? std::pow (10.0f, settings.gainDb * 0.05f) : 0.0f);
+    setTargetUnlessNearlyEqual (widthSmoother, settings.width);
+    setTargetUnlessNearlyEqual (muteSmoother, settings.mute ? 0.0f : 1.0f);
 
     if (isNeutral (settings))
     {
-        balanceLeftSmoother.setTargetValue (1.0f);
-        balanceRightSmoother.setTargetValue (1.0f);
+        setTargetUnlessNearlyEqual (balanceLeftSmoother, 1.0f);
+        setTargetUnlessNearlyEqual (balanceRightSmoother, 1.0f);
         return;
     }
 
     // The side away from the balance is attenuated linearly; the other stays at unity.
-    balanceLeftSmoother.setTargetValue (settings.balance > 0.0f ? 1.0f - settings.balance : 1.0f);
-    balanceRightSmoother.setTargetValue (settings.balance < 0.0f ? 1.0f + settings.balance : 1.0f);
+    setTargetUnlessNearlyEqual (balanceLeftSmoother, settings.balance > 0.0f ? 1.0f - settings.balance : 1.0f);
+    setTargetUnlessNearlyEqual (balanceRightSmoother, settings.balance < 0.0f ? 1.0f + settings.balance : 1.0f);
 
     if (settings.bassMono && ! nearlyEqual (settings.bassFreq, bassMonoFreq))
     {

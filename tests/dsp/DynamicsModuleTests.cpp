@@ -1,6 +1,7 @@
 #include "dsp/DynamicsModule.h"
 
 #include "support/AllocationCounter.h"
+#include "support/ModuleRunner.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -380,9 +381,11 @@ TEST_F (DynamicsTest, OddBuffersAndNonFiniteInputAreSurvived)
     dynamics.process (noChannels, settings);
     EXPECT_EQ (dynamics.getMeterReadings().outputPeak, before);
 
+    // Before its first prepare the module has no delay lines and passes the block.
     DynamicsModule unprepared;
     auto block = signals::makeBuffer (noise, 2);
     unprepared.process (block, settings);
+    EXPECT_TRUE (modules::identical (block, signals::makeBuffer (noise, 2)));
 
     for (const auto mode : { drumDynamics, glueDynamics, vocalDynamics, multiDynamics })
     {
@@ -426,4 +429,157 @@ TEST_F (DynamicsTest, ProcessingNeverAllocates)
     }
 
     EXPECT_EQ (allocations.count(), 0);
+}
+
+TEST_F (DynamicsTest, MultiSplitsGlideAQuarterOfTheWayPerBlockWithinTheirLimits)
+{
+    // With every amount 0 the bands only split and sum, so the output is that of the
+    // crossover alone; a reference fed the expected split frequencies block by block must
+    // give the same samples.
+    struct Case
+    {
+        double rate;
+        float lowHz, highHz;
+    };
+
+    const Case cases[] = {
+        { 48000.0, 400.0f, 5000.0f },
+        { 48000.0, 600.0f, 700.0f },     // the high split held at twice the low one
+        { 48000.0, 10.0f, 20000.0f },    // both settings beyond their ranges
+        { 22050.0, 120.0f, 12000.0f },   // the high split capped at 0.45 fs
+    };
+
+    const float none[3] {};
+
+    // The glide carries on through prepare, from one case into the next.
+    auto low = 120.0f, high = 2500.0f;
+
+    for (const auto& c : cases)
+    {
+        dynamics.prepare (c.rate);
+        settings = {};
+        settings.mode = multiDynamics;
+        settings.stage = 1;
+        settings.ceilingDb = 24.0f;
+        settings.clipSoft = 0.0f;
+        settings.depth = 1.0f;
+        settings.mbLowHz = c.lowHz;
+        settings.mbHighHz = c.highHz;
+        std::fill (std::begin (settings.mbUp), std::end (settings.mbUp), 0.0f);
+        std::fill (std::begin (settings.mbDown), std::end (settings.mbDown), 0.0f);
+
+        MultibandCompressor reference;
+        reference.setSampleRate (c.rate);
+        reference.setSplitFrequencies (120.0f, 2500.0f);
+        reference.updateCrossovers();
+        reference.reset();
+        reference.setBandTargets (0.5f, 0.5f, 0.5f, none, none);
+
+        const auto input = signals::noise (16 * kBlock, 0.5f, 40);
+        const auto out = run (input);
+
+        for (int block = 0; block < 16; ++block)
+        {
+            low += (std::clamp (c.lowHz, 30.0f, 600.0f) - low) * 0.25f;
+            high += (std::clamp (c.highHz, 600.0f, 12000.0f) - high) * 0.25f;
+            const auto f1 = std::clamp (low, 30.0f, 600.0f);
+            reference.setSplitFrequencies (f1, std::min ((float) (0.45 * c.rate), std::max (2.0f * f1, high)));
+            reference.updateCrossovers();
+
+            for (int i = block * kBlock; i < (block + 1) * kBlock; ++i)
+            {
+                auto first = input[(size_t) i], second = input[(size_t) i];
+                reference.process (first, second, true, 1.0f);
+                ASSERT_NEAR (out[(size_t) i], first, 1.0e-6f) << c.rate << " " << c.lowHz << " " << c.highHz << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST_F (DynamicsTest, StageAndModeSwitchesResetOnlyWhatTheyLeave)
+{
+    const auto loud = signals::noise (8 * kBlock, 4.0f, 41);
+    const auto quiet = signals::noise (4 * kBlock, 0.2f, 42);
+    const std::vector<float> silence (kBlock, 0.0f);
+
+    // Back on the limiter after the clipper, the limiter starts afresh: no stale delay line,
+    // no held reduction.
+    settings.mode = drumDynamics;
+    settings.ratio = 1.0f;
+    settings.ceilingDb = 0.0f;
+    run (loud);
+    settings.stage = 1;
+    run (silence);
+    settings.stage = 0;
+    EXPECT_EQ (signals::firstDifference (run (quiet), delayedBy (quiet, kLatency48k)), -1);
+
+    // Into Multi the bands start from rest: a low band pulled down before comes back at 0 dB.
+    dynamics.prepare (kRate);
+    settings = {};
+    settings.mode = multiDynamics;
+    settings.depth = 1.0f;
+    run (signals::sine (50.0, kRate, 24000, 0.9f));
+    ASSERT_LT (dynamics.getMeterReadings().bandGainDb[0], -3.0f);
+    settings.mode = glueDynamics;
+    run (silence);
+    settings.mode = multiDynamics;
+    run (silence);
+    EXPECT_EQ (dynamics.getMeterReadings().bandGainDb[0], 0.0f);
+
+    // Between the single-band modes the detector keeps its reduction; out of Multi it starts
+    // from none.
+    const auto tone = signals::sine (1000.0, kRate, 24000, (float) (std::sqrt (2.0) * juce::Decibels::decibelsToGain (-9.0)));
+
+    const auto reductionAfterSwitch = [&] (int via)
+    {
+        dynamics.prepare (kRate);
+        settings = {};
+        settings.mode = glueDynamics;
+        settings.thresholdDb = -21.0f;
+        settings.ceilingDb = 0.0f;
+        run (tone);
+        settings.mode = via;
+        run (silence);
+        settings.mode = drumDynamics;
+        settings.ratio = 4.0f;
+        settings.kneeDb = 0.0f;
+        run (silence);
+        return dynamics.getMeterReadings().maxReductionDb;
+    };
+
+    // 12 dB over the threshold at 4:1 is 9 dB; two silent blocks release little of it.
+    EXPECT_GT (reductionAfterSwitch (vocalDynamics), 7.0f);
+    EXPECT_GT (reductionAfterSwitch (drumDynamics), 7.0f);
+    EXPECT_EQ (reductionAfterSwitch (multiDynamics), 0.0f);
+}
+
+TEST_F (DynamicsTest, EveryModeAndStageStaysFiniteAndUnderTheCeilingAtEveryRate)
+{
+    const auto loud = signals::makeBuffer (signals::noise (48000, 2.0f, 43), 2);
+
+    for (const auto rate : modules::kSampleRates)
+    {
+        for (const auto mode : { drumDynamics, glueDynamics, vocalDynamics, multiDynamics })
+        {
+            for (const auto stage : { 0, 1 })
+            {
+                DynamicsSettings s;
+                s.mode = mode;
+                s.stage = stage;
+                s.thresholdDb = -40.0f;
+                s.makeupDb = 12.0f;
+                s.stageInputDb = 6.0f;
+                s.depth = 1.0f;
+                s.mbLowHz = 600.0f;
+                s.mbHighHz = 12000.0f;
+
+                const auto check = modules::checkAtRate<DynamicsModule> (rate, s, loud, std::numeric_limits<float>::quiet_NaN());
+                const auto where = testing::Message() << rate << " Hz, mode " << mode << ", stage " << stage;
+                EXPECT_TRUE (check.finite) << where;
+                EXPECT_LE (check.peak, juce::Decibels::decibelsToGain (-0.3f) * (1.0f + 1.0e-6f)) << where;
+                EXPECT_GT (check.peak, 0.5f) << where;
+                EXPECT_TRUE (check.recovered) << where;
+            }
+        }
+    }
 }

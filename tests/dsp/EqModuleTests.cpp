@@ -250,6 +250,58 @@ TEST_F (EqTest, DynamicBellsMoveTheirGainByTheLevelAboveTheThreshold)
     }
 }
 
+TEST_F (EqTest, DynamicDetectorsListenToTheirChannelMode)
+{
+    // The detector hears the part of the signal its bell acts on; a tone that reaches it at
+    // 6 dB over the threshold moves a -6 dB range by -3 dB.
+    const auto attack = 1.0 - std::exp (-1.0 / (kRate * 0.005));
+    const auto release = 1.0 - std::exp (-1.0 / (kRate * 0.15));
+    const auto heard = (float) (std::pow (10.0, -24.0 / 20.0) / followerShareOfPeak (attack, release));
+
+    struct Case
+    {
+        int channel, numChannels;
+        float left, right;      // tone amplitudes, as multiples of `heard`
+        float offset;
+    };
+
+    const Case cases[] = {
+        { 2, 2, 1.0f, 1.0f, 0.0f },  { 2, 2, 1.0f, -1.0f, -3.0f },     // side: mid is silence to it
+        { 1, 2, 1.0f, 1.0f, -3.0f }, { 1, 2, 1.0f, -1.0f, 0.0f },
+        { 3, 2, 1.0f, 0.0f, -3.0f }, { 3, 2, 0.0f, 1.0f, 0.0f },      // left hears only the left
+        { 4, 2, 0.0f, 1.0f, -3.0f }, { 4, 2, 1.0f, 0.0f, 0.0f },
+        { 0, 2, 2.0f, 0.0f, -3.0f },                                  // stereo hears the mean
+        { 2, 1, 1.0f, 0.0f, 0.0f },  { 4, 1, 1.0f, 0.0f, 0.0f },      // one channel: no side, no right
+        { 3, 1, 1.0f, 0.0f, -3.0f }, { 1, 1, 1.0f, 0.0f, -3.0f },
+    };
+
+    const auto tone = signals::sine (1000.0, kRate, 48000, heard);
+
+    for (const auto& c : cases)
+    {
+        eq.prepare (kRate);
+        auto s = withBand (3, 1000.0f, 0.0f, 1.0f, 3, c.channel);
+        s.bands[3].dynThreshold = -30.0f;
+        s.bands[3].dynRange = -6.0f;
+
+        std::vector<float> left (tone.size()), right (tone.size());
+        for (size_t i = 0; i < tone.size(); ++i)
+        {
+            left[i] = c.left * tone[i];
+            right[i] = c.right * tone[i];
+        }
+
+        run (c.numChannels == 2 ? signals::makeStereo (left, right) : signals::makeBuffer (left, 1), s);
+        const auto where = testing::Message() << "mode " << c.channel << ", " << c.numChannels << " channels, "
+                                              << c.left << " / " << c.right;
+
+        if (c.offset == 0.0f)
+            EXPECT_EQ (eq.dynamicOffsets[1].load(), 0.0f) << where;
+        else
+            EXPECT_NEAR (eq.dynamicOffsets[1].load(), c.offset, 0.05) << where;
+    }
+}
+
 TEST_F (EqTest, ARangeOfZeroRestoresTheStaticBellAtOnce)
 {
     auto s = withBand (5, 4000.0f, 4.0f, 2.0f);

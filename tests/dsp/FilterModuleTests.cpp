@@ -53,8 +53,14 @@ namespace
         return run (filter, settings, signals::makeBuffer (input, 2))[0];
     }
 
-    // Steady-state gain in dB of a fresh module at one frequency.
-    double gainDbAt (const FilterSettings& settings, double frequency, double rate = kRate)
+    // A settled tone through a fresh module: the input and both output channels.
+    struct ToneRun
+    {
+        std::vector<float> input, output;
+        int settle;
+    };
+
+    ToneRun runTone (const FilterSettings& settings, double frequency, double rate, float amplitude)
     {
         FilterModule filter;
         filter.prepare (rate, kBlock, 2);
@@ -62,11 +68,28 @@ namespace
         const auto settle = (int) (0.3 * rate);
         const auto cycles = std::max (40.0, std::ceil (frequency * 0.2));
         const auto length = (int) std::lround (cycles * rate / frequency);
-        const auto input = signals::sine (frequency, rate, settle + length);
-        const auto out = run (filter, settings, input);
+        auto input = signals::sine (frequency, rate, settle + length, amplitude);
+        auto output = run (filter, settings, input);
+        return { std::move (input), std::move (output), settle };
+    }
 
-        return 20.0 * std::log10 (signals::amplitudeAt (out, frequency, rate, settle)
-                                  / signals::amplitudeAt (input, frequency, rate, settle));
+    // Steady-state gain in dB of a fresh module at one frequency.
+    double gainDbAt (const FilterSettings& settings, double frequency, double rate = kRate, float amplitude = 1.0f)
+    {
+        const auto tone = runTone (settings, frequency, rate, amplitude);
+        return 20.0 * std::log10 (signals::amplitudeAt (tone.output, frequency, rate, tone.settle)
+                                  / signals::amplitudeAt (tone.input, frequency, rate, tone.settle));
+    }
+
+    // The largest gain in dB on a grid of 1/24 octave around a frequency, half an octave each way.
+    double peakGainDbNear (const FilterSettings& settings, double frequency, float amplitude)
+    {
+        auto peak = -1000.0;
+
+        for (int step = -12; step <= 12; ++step)
+            peak = std::max (peak, gainDbAt (settings, frequency * std::pow (2.0, step / 24.0), kRate, amplitude));
+
+        return peak;
     }
 
     // The frequency between lo and hi (Hz) where the response crosses -3 dB, by bisection.
@@ -436,9 +459,23 @@ TEST (FilterModule, BlocksItWasNotPreparedForPassUntouched)
     filter.process (tooLong, settings);
     EXPECT_EQ (signals::firstDifference (signals::channel (tooLong, 1), noise), -1);
 
-    juce::AudioBuffer<float> empty (2, 0), noChannels (0, 256);
-    filter.process (empty, settings);
-    filter.process (noChannels, settings);
+    // Blocks without samples or channels change nothing: the next block comes out as from a
+    // twin that never saw them.
+    {
+        FilterModule twin;
+        twin.prepare (kRate, 512, 2);
+        const auto lead = std::vector<float> (noise.begin(), noise.begin() + 256);
+        run (filter, settings, lead);
+        run (twin, settings, lead);
+
+        juce::AudioBuffer<float> empty (2, 0), noChannels (0, 256);
+        filter.process (empty, makeSettings (combFilter, 0.7f, 1.0f, 1.0f));
+        filter.process (noChannels, makeSettings (combFilter, 0.7f, 1.0f, 1.0f));
+
+        const auto next = std::vector<float> (noise.begin() + 256, noise.begin() + 512);
+        EXPECT_EQ (signals::firstDifference (run (filter, settings, next), run (twin, settings, next)), -1);
+        filter.prepare (kRate, 512, 2);
+    }
 
     // State for two channels only, however many were asked for; further channels pass.
     for (const auto prepared : { 2, 6 })
@@ -522,4 +559,104 @@ TEST (FilterModule, ProcessingNeverAllocates)
             filter.process (buffer, makeSettings (mode, knob, 0.7f, 0.4f));
 
     EXPECT_EQ (allocations.count(), 0);
+}
+
+TEST (FilterModule, StateVariableCharactersPeakAtTheirResonanceLawsQAtTheCutoff)
+{
+    // A two-pole state-variable filter is Q times the input at its cutoff; Clean's second
+    // stage adds its own 0.707 there, and DJ without drive is the plain pair.
+    struct Case
+    {
+        int mode;
+        float knob, reso;
+        double cutoff, expectedGain;
+    };
+
+    const Case cases[] = {
+        { svfFilter, -0.5f, 1.0f, lowCutoffFor (20.0, 0.5f), 16.0 },
+        { svfFilter, 0.5f, 1.0f, highCutoffFor (18000.0, 0.5f), 16.0 },
+        { semFilter, -0.5f, 0.5f, lowCutoffFor (20.0, 0.5f), qFor (3.2, 0.0, 1.6, 0.5, 0.5) },
+        { djFilter, -0.5f, 0.5f, lowCutoffFor (25.0, 0.5f), qFor (12.0, 0.45, 1.0, 0.5, 0.5) },
+        { cleanFilter, -0.5f, 1.0f, lowCutoffFor (20.0, 0.5f), 4.0 * 0.707 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (gainDbAt (makeSettings (c.mode, c.knob, c.reso), c.cutoff), 20.0 * std::log10 (c.expectedGain), 0.1)
+            << modeNames[c.mode] << " knob " << c.knob << " reso " << c.reso;
+}
+
+TEST (FilterModule, Ms20FeedbackRaisesThePeakAndItsSaturationTamesLoudInput)
+{
+    const auto cutoff = lowCutoffFor (25.0, 0.5f);
+    constexpr float quiet = 0.001f;
+
+    // Without resonance the pair is flat up to the cutoff; the feedback then lifts a peak.
+    const auto flat = peakGainDbNear (makeSettings (ms20Filter, -0.5f, 0.0f), cutoff, quiet);
+    const auto half = peakGainDbNear (makeSettings (ms20Filter, -0.5f, 0.5f), cutoff, quiet);
+    const auto full = peakGainDbNear (makeSettings (ms20Filter, -0.5f, 1.0f), cutoff, quiet);
+    EXPECT_LT (flat, 1.0);
+    EXPECT_GT (half, flat + 2.0);
+    EXPECT_GT (full, half + 6.0);
+
+    // The saturation in the loop holds the peak down for loud input, and drive adds to it.
+    const auto resonant = makeSettings (ms20Filter, -0.5f, 1.0f);
+    EXPECT_LT (gainDbAt (resonant, cutoff, kRate, 0.5f), gainDbAt (resonant, cutoff, kRate, quiet) - 6.0);
+    EXPECT_LT (gainDbAt (makeSettings (ms20Filter, -0.5f, 1.0f, 1.0f), cutoff, kRate, 0.1f),
+               gainDbAt (resonant, cutoff, kRate, 0.1f) - 1.0);
+}
+
+TEST (FilterModule, DjDriveSaturatesTheBandEmphasisIntoHarmonics)
+{
+    const auto cutoff = lowCutoffFor (25.0, 0.5f);
+
+    const auto thirdHarmonicShare = [cutoff] (float drive)
+    {
+        const auto tone = runTone (makeSettings (djFilter, -0.5f, 0.3f, drive), cutoff, kRate, 0.5f);
+        return signals::amplitudeAt (tone.output, 3.0 * cutoff, kRate, tone.settle)
+               / signals::amplitudeAt (tone.output, cutoff, kRate, tone.settle);
+    };
+
+    // Without drive the path is linear; with it the band-pass part goes through tanh.
+    EXPECT_LT (thirdHarmonicShare (0.0f), 1.0e-4);
+    EXPECT_GT (thirdHarmonicShare (0.5f), 0.01);
+    EXPECT_GT (thirdHarmonicShare (1.0f), thirdHarmonicShare (0.5f));
+}
+
+TEST (FilterModule, LadderPassbandLevelHoldsAsTheDriveChanges)
+{
+    // A quiet tone well inside the passband: the drive's input gain, applied by both ladders,
+    // is undone, so only the tone of loud material changes.
+    const auto passband = 0.2 * lowCutoffFor (30.0, 0.3f);
+    const auto reference = gainDbAt (makeSettings (ladderFilter, -0.3f, 0.0f, 0.0f), passband, kRate, 0.01f);
+
+    for (const auto drive : { 0.25f, 0.5f, 1.0f })
+        EXPECT_NEAR (gainDbAt (makeSettings (ladderFilter, -0.3f, 0.0f, drive), passband, kRate, 0.01f), reference, 0.25)
+            << "drive " << drive;
+}
+
+TEST (FilterModule, ASettingMovedByOneUlpInTheDeadZoneKeepsTheBlocksUntouched)
+{
+    // Alternating the resonance by one ulp must not restart a ramp: the module stays on its
+    // pass-through path, and its characters stay cleared for when it engages again.
+    const auto loud = signals::noise (4096, 0.8f, 30);
+    const std::vector<float> silence (4096, 0.0f);
+    const auto reso = 0.6f;
+    const auto nudged = std::nextafter (reso, 1.0f);
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        FilterModule filter;
+        filter.prepare (kRate, kBlock, 2);
+        run (filter, makeSettings (mode, 0.0f, reso), silence);
+
+        for (int block = 0; block < 16; ++block)
+        {
+            const std::vector<float> part (loud.begin() + block * kBlock, loud.begin() + (block + 1) * kBlock);
+            const auto out = run (filter, makeSettings (mode, 0.0f, block % 2 == 0 ? nudged : reso), part);
+            ASSERT_EQ (signals::firstDifference (out, part), -1) << modeNames[mode] << " block " << block;
+        }
+
+        const auto engaged = run (filter, makeSettings (mode, -0.5f, reso), silence);
+        EXPECT_EQ (signals::peak (engaged), 0.0) << modeNames[mode];
+    }
 }

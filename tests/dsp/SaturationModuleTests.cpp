@@ -41,6 +41,133 @@ namespace
         return signals::makeBuffer (std::vector<float> ((size_t) n, 0.0f), 2);
     }
 
+    float onePoleCoefficient (double frequency)
+    {
+        return 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * (float) frequency / (float) kRate);
+    }
+
+    float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        auto largest = 0.0f;
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            largest = std::max (largest, std::abs (a[i] - b[i]));
+        return largest;
+    }
+
+    // The Tube character worked through step by step for one channel at colour 0 and mix 1
+    // (Tube neither splits bands nor compresses, and with both tilt gains at 1 the tilt and
+    // its inverse reduce to their rounding): the level detector with its held level, the
+    // anti-aliased curve, the offset remover and the voicing pair, redesigned every
+    // `redesignInterval` frames.
+    struct TubeReference
+    {
+        int redesignInterval = 32;
+        float hysteresis = 0.004f;
+
+        struct Biquad
+        {
+            double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, z1 = 0.0, z2 = 0.0;
+
+            double process (double in)
+            {
+                const auto out = b0 * in + z1;
+                z1 = b1 * in - a1 * out + z2;
+                z2 = b2 * in - a2 * out;
+                return out;
+            }
+        };
+
+        // `drive` holds the drive setting of every frame.
+        std::vector<float> process (const std::vector<float>& input, const std::vector<float>& drive) const
+        {
+            constexpr auto tube = saturationMode::tube;
+            constexpr float depth = 0.4f;
+            const auto fs = (float) kRate;
+            const auto attack = std::exp (-1.0f / (8.0f * 0.001f * fs));
+            const auto release = std::exp (-1.0f / (130.0f * 0.001f * fs));
+            const auto tilt = onePoleCoefficient (700.0), smoothing = onePoleCoefficient (40.0);
+            const auto slowResidual = onePoleCoefficient (5.0), fastResidual = onePoleCoefficient (120.0);
+            const auto fastFrames = (int) (kRate * 0.04);
+
+            juce::SmoothedValue<float> driveRamp;
+            driveRamp.reset (kRate, 0.02);
+            driveRamp.setCurrentAndTargetValue (0.0f);
+
+            float tiltState = 0.0f, previous = 0.0f, offset = 0.0f, envelope = 0.0f, smoothed = 0.0f, held = 0.0f;
+            float lastDesign = -1.0f;
+            int countdown = 0;
+            Biquad shelf;
+            std::vector<float> out (input.size());
+
+            for (size_t n = 0; n < input.size(); ++n)
+            {
+                const auto x = input[n];
+                driveRamp.setTargetValue (drive[n]);
+                const auto d = driveRamp.getNextValue();
+
+                const auto e = std::abs (x);
+                const auto c = e > envelope ? attack : release;
+                envelope = c * (envelope - e) + e;
+                smoothed += (envelope - smoothed) * smoothing;
+                const auto level = smoothed > 0.0f ? std::max (20.0f / std::log (10.0f) * std::log (smoothed), -100.0f) : -100.0f;
+                const auto v = std::clamp ((level + 30.0f) / 24.0f, 0.0f, 1.0f);
+                if (std::abs (v - held) > hysteresis)
+                    held = v;
+
+                const auto ed = std::max (d * (1.0f - depth * (1.0f - held)), 0.0f);
+                const auto curve = makeSaturationCurve (tube, ed);
+                const auto residual = (int) n < fastFrames ? fastResidual : slowResidual;
+                const auto sd = d > 0.0001f ? std::sqrt (d) : 0.0f;
+
+                // Tube's first voicing filter is the identity; the second a high shelf at 11 kHz, -2 dB.
+                if (--countdown <= 0)
+                {
+                    countdown = redesignInterval;
+
+                    if (std::abs (sd - lastDesign) > 1.0e-5f)
+                    {
+                        double k[5];
+                        designBiquad (k, 3, 11000.0f, -2.0f * sd, 0.7071f, kRate);
+                        shelf.b0 = k[0], shelf.b1 = k[1], shelf.b2 = k[2], shelf.a1 = k[3], shelf.a2 = k[4];
+                        lastDesign = sd;
+                    }
+                }
+
+                tiltState += (x - tiltState) * tilt;
+                const auto u = tiltState + (x - tiltState);
+                auto y = saturateAntialiased (tube, u, previous, curve, ed);
+                previous = u;
+
+                if (d > 0.0001f)
+                {
+                    const auto q = y - u;
+                    offset += (q - offset) * residual;
+                    y = q - offset + u;
+                }
+                else
+                {
+                    offset = 0.0f;
+                }
+
+                if (sd > 0.0f)
+                    y = (float) shelf.process ((double) y);
+
+                out[n] = x + (y - x);
+            }
+
+            return out;
+        }
+    };
+
+    // The settings of every frame for drive targets that change at block boundaries.
+    std::vector<float> perFrame (const std::vector<std::pair<int, float>>& blocksAndDrives, int blockSize)
+    {
+        std::vector<float> drives;
+        for (const auto& [blocks, drive] : blocksAndDrives)
+            drives.insert (drives.end(), (size_t) (blocks * blockSize), drive);
+        return drives;
+    }
+
     class SaturationTest : public ::testing::Test
     {
     protected:
@@ -286,4 +413,98 @@ TEST_F (SaturationTest, ProcessAllocatesNothing)
     for (int m = 0; m < kModes; ++m)
         heat.process (buffer, settingsFor (m, 0.2f + 0.08f * (float) m, 0.3f));
     EXPECT_EQ (allocations.count(), 0);
+}
+
+TEST_F (SaturationTest, VoicingIsRedesignedEveryThirtyTwoFramesAsTheDriveMoves)
+{
+    // Loud noise at no drive, then the drive ramping up and down again.
+    const auto drives = perFrame ({ { 28, 0.0f }, { 20, 1.0f }, { 20, 0.3f } }, 512);
+    const auto input = signals::noise ((int) drives.size(), 0.9f, 31);
+
+    std::vector<float> out;
+    for (size_t start = 0; start < input.size(); start += 512)
+    {
+        auto block = signals::makeBuffer ({ input.begin() + (long) start, input.begin() + (long) start + 512 }, 1);
+        heat.process (block, settingsFor (saturationMode::tube, drives[start]));
+        signals::append (out, block, 0);
+    }
+
+    const auto differenceAt = [&] (int interval)
+    {
+        TubeReference reference;
+        reference.redesignInterval = interval;
+        return largestDifference (out, reference.process (input, drives));
+    };
+
+    const auto atThirtyTwo = differenceAt (32);
+    EXPECT_LT (atThirtyTwo, 1.0e-5f);
+    EXPECT_GT (differenceAt (1), 10.0f * atThirtyTwo);
+    EXPECT_GT (differenceAt (16), 10.0f * atThirtyTwo);
+    EXPECT_GT (differenceAt (64), 10.0f * atThirtyTwo);
+}
+
+TEST_F (SaturationTest, TheHeldLevelIgnoresWobblesOfAtMostFourThousandths)
+{
+    // A tone around -18 dB whose level wobbles by 0.1 dB, about 0.004 of the level window.
+    constexpr int n = 48000;
+    std::vector<float> input ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t = i / kRate;
+        const auto levelDb = -18.0 + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 3.0 * t);
+        input[(size_t) i] = (float) (std::pow (10.0, levelDb / 20.0) * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * t));
+    }
+
+    const auto drives = std::vector<float> ((size_t) n, 1.0f);
+    auto buffer = signals::makeBuffer (input, 1);
+    modules::runInBlocks (heat, buffer, settingsFor (saturationMode::tube, 1.0f), 512);
+    const auto out = signals::channel (buffer, 0);
+
+    const auto differenceAt = [&] (float hysteresis)
+    {
+        TubeReference reference;
+        reference.hysteresis = hysteresis;
+        return largestDifference (out, reference.process (input, drives));
+    };
+
+    const auto held = differenceAt (0.004f);
+    EXPECT_LT (held, 1.0e-5f);
+    EXPECT_GT (differenceAt (0.0f), 10.0f * held);
+    EXPECT_GT (differenceAt (0.008f), 10.0f * held);
+}
+
+TEST_F (SaturationTest, ACharacterChangeSettlesTheOffsetRemoverFastForFortyMilliseconds)
+{
+    // A constant input through Tube at full drive: the curve adds a constant offset, which the
+    // remover's one-pole takes out, so what is left of it shrinks by (1 - a) per sample:
+    // a for 120 Hz in the first 40 ms after the change, for 5 Hz after that. The level steps
+    // at 30 and 60 ms, so each stretch has something left to remove.
+    run (signals::makeBuffer (std::vector<float> (24064, 0.9f), 1), settingsFor (saturationMode::hard, 1.0f));
+
+    constexpr int length = 4608, firstStep = 1440, secondStep = 2880;
+    std::vector<float> input ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        input[(size_t) i] = i < firstStep ? 0.9f : (i < secondStep ? 0.6f : 0.8f);
+
+    const auto out = signals::channel (run (signals::makeBuffer (input, 1), settingsFor (saturationMode::tube, 1.0f)), 0);
+    const auto left = [&] (int i) { return (double) out[(size_t) i] - (double) input[(size_t) i]; };
+
+    const auto fast = 1.0 - onePoleCoefficient (120.0), slow = 1.0 - onePoleCoefficient (5.0);
+
+    struct Stretch
+    {
+        int from, to;
+        double perSample;
+    };
+
+    const Stretch stretches[] = {
+        { 100, 400, fast },       // just after the change
+        { 1500, 1800, fast },     // after the first step, still inside 40 ms
+        { 2000, 2800, slow },     // past 40 ms
+        { 3000, 4000, slow },     // after the second step
+    };
+
+    for (const auto& st : stretches)
+        EXPECT_NEAR (left (st.to) / left (st.from), std::pow (st.perSample, st.to - st.from), 0.02 * std::pow (st.perSample, st.to - st.from))
+            << st.from << " to " << st.to;
 }

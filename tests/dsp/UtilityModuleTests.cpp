@@ -50,6 +50,23 @@ TEST_F (UtilityTest, NeutralSettingsLeaveEveryBufferBitIdentical)
     EXPECT_TRUE (modules::identical (run (input, neutral), input));
 }
 
+TEST_F (UtilityTest, ASettingOneUlpFromNeutralStartsNoRamp)
+{
+    // Off the exact fast path, but a target within rounding of unity keeps every channel
+    // scaled by exactly 1.
+    UtilitySettings wider, louder;
+    wider.width = std::nextafter (1.0f, 2.0f);
+    louder.gainDb = 1.1e-6f;
+    ASSERT_NE (std::pow (10.0f, louder.gainDb * 0.05f), 1.0f);
+
+    for (const auto& s : { wider, louder })
+    {
+        utility.prepare (kRate);
+        const auto input = stereoNoise (4096);
+        EXPECT_TRUE (modules::identical (run (input, s), input)) << s.width << " " << s.gainDb;
+    }
+}
+
 TEST_F (UtilityTest, GainRampsLinearlyOverTwentyMillisecondsAndSilencesAtMinusSixty)
 {
     UtilitySettings s;
@@ -262,6 +279,26 @@ TEST_F (UtilityTest, DcBlockerRemovesAnOffsetWithATenHertzCorner)
     s.gainDb = -6.0206f;
     const auto scaled = run (signals::makeBuffer (std::vector<float> (48000, 0.5f), 2), s);
     EXPECT_NEAR (scaled.getSample (0, 4800), -0.25 * std::pow (R, 4800), 1.0e-4);
+}
+
+TEST_F (UtilityTest, TheDcBlockerActsOnTheInputChannelsBeforeTheChannelMode)
+{
+    // An offset on the left only, long since removed by the blocker: switching to Side then
+    // takes the difference of two offset-free channels, so no step reaches the output.
+    UtilitySettings s;
+    s.dcBlock = true;
+    const auto tone = signals::sine (1000.0, kRate, 96000, 0.2f);
+    std::vector<float> offsetLeft (tone);
+    for (auto& x : offsetLeft)
+        x += 0.5f;
+
+    run (signals::makeStereo (offsetLeft, tone), s);
+
+    s.channelMode = 2;
+    const auto side = run (signals::makeStereo ({ offsetLeft.begin(), offsetLeft.begin() + 4800 },
+                                                { tone.begin(), tone.begin() + 4800 }), s);
+    EXPECT_LT (side.getMagnitude (0, 0, side.getNumSamples()), 1.0e-4f);
+    EXPECT_LT (side.getMagnitude (1, 0, side.getNumSamples()), 1.0e-4f);
 }
 
 TEST_F (UtilityTest, ResultsDoNotDependOnTheBlockSize)
