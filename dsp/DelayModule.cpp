@@ -2,7 +2,6 @@
 
 #include "dsp/BeatDivisions.h"
 #include "dsp/FiniteSample.h"
-#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,14 @@ namespace
     constexpr float kMaxOffsetMs = 50.0f;
     constexpr float kDiffuserLengths[] = { 131.0f, 293.0f, 433.0f, 617.0f };    // samples at 48 kHz
     constexpr float kDiffuserCoefficient = 0.6f;
+
+    constexpr double kDuckAttackSeconds = 0.008, kDuckReleaseSeconds = 0.25;
+
+    // The detector's coefficients are computed in float throughout, exponential included.
+    float singlePrecisionTimeConstant (double sampleRate, double seconds) noexcept
+    {
+        return 1.0f - std::exp (-1.0f / (float) (sampleRate * seconds));
+    }
 
     // The loop filters must stay below Nyquist or the feedback diverges at low sample rates.
     constexpr double kMaxCutoffOverRate = 0.45;
@@ -48,8 +55,8 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
     diffusion.reset (sampleRate, 0.08);
     diffusion.setCurrentAndTargetValue (0.0f);
 
-    duckAttack = onePoleCoefficientForSeconds (0.008, sampleRate);
-    duckRelease = onePoleCoefficientForSeconds (0.25, sampleRate);
+    duckAttack = singlePrecisionTimeConstant (sampleRate, kDuckAttackSeconds);
+    duckRelease = singlePrecisionTimeConstant (sampleRate, kDuckReleaseSeconds);
 
     const auto rateScale = (float) (sampleRate / 48000.0);
 
