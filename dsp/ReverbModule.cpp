@@ -174,7 +174,8 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettin
 {
     const auto numSamples = buffer.getNumSamples();
 
-    if (numSamples == 0 || buffer.getNumChannels() == 0)
+    // Before prepare there is no scratch for the tank to run in.
+    if (numSamples == 0 || buffer.getNumChannels() == 0 || scratch.getNumSamples() == 0)
         return;
 
     idleResetDone = false;

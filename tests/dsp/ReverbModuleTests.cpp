@@ -548,3 +548,20 @@ TEST_F (ReverbModuleTest, EmptyBlocksChangeNothingAndProcessNeverAllocates)
     EXPECT_EQ (counter.count(), 0);
     EXPECT_FALSE (reverb->idleResetDone);
 }
+
+TEST (ReverbModuleUnprepared, ProcessLeavesTheAudioAsItIs)
+{
+    ReverbModule reverb;
+    auto settings = wetOnly (2);
+    settings.shimmer = 0.5f;
+    const auto input = signals::noise (kBlock, 0.5f, 41);
+
+    for (const auto channels : { 1, 2 })
+    {
+        auto buffer = signals::makeBuffer (input, channels);
+        reverb.process (buffer, settings);
+
+        for (int ch = 0; ch < channels; ++ch)
+            EXPECT_EQ (signals::firstDifference (signals::channel (buffer, ch), input), -1) << channels;
+    }
+}
