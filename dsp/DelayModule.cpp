@@ -15,6 +15,9 @@ namespace
     constexpr float kDiffuserLengths[] = { 131.0f, 293.0f, 433.0f, 617.0f };    // samples at 48 kHz
     constexpr float kDiffuserCoefficient = 0.6f;
 
+    // What a non-finite setting reads as.
+    constexpr DelaySettings kDefaults {};
+
     constexpr double kDuckAttackSeconds = 0.008, kDuckReleaseSeconds = 0.25;
 
     // The detector's coefficients are computed in float throughout, exponential included.
@@ -85,17 +88,18 @@ void DelayModule::updateTargets (const DelaySettings& settings, double hostBpm)
 {
     const auto division = std::clamp (settings.division, 0, kNumBeatDivisions - 1);
     const auto timeMs = settings.sync && hostBpm > 0.0 ? (float) ((double) beatDivisions[division] * 60000.0 / hostBpm)
-                                                       : settings.timeMs;
+                                                       : (std::isfinite (settings.timeMs) ? settings.timeMs : kDefaults.timeMs);
     const auto samples = timeMs * 0.001f * (float) sampleRate;
     delaySamples.setTargetValue (samples < 1.0f ? 1.0f : std::min ((float) (kMaxDelaySeconds * sampleRate), samples));
 
-    mix.setTargetValue (std::clamp (settings.mix, 0.0f, 1.0f));
-    feedback.setTargetValue (std::clamp (settings.feedback, 0.0f, kMaxFeedback));
+    // A mix that is not a number plays dry.
+    mix.setTargetValue (clampFinite (settings.mix, 0.0f, 1.0f, 0.0f));
+    feedback.setTargetValue (clampFinite (settings.feedback, 0.0f, kMaxFeedback, kDefaults.feedback));
     // Each channel moves by half the offset, in opposite directions.
-    offsetSamples.setTargetValue (std::clamp (settings.offsetMs, -kMaxOffsetMs, kMaxOffsetMs) * 0.0005f * (float) sampleRate);
-    width.setTargetValue (std::clamp (settings.width, 0.0f, 2.0f));
-    duck.setTargetValue (std::clamp (settings.duck, 0.0f, 1.0f));
-    diffusion.setTargetValue (std::clamp (settings.diffusion, 0.0f, 1.0f));
+    offsetSamples.setTargetValue (clampFinite (settings.offsetMs, -kMaxOffsetMs, kMaxOffsetMs, kDefaults.offsetMs) * 0.0005f * (float) sampleRate);
+    width.setTargetValue (clampFinite (settings.width, 0.0f, 2.0f, kDefaults.width));
+    duck.setTargetValue (clampFinite (settings.duck, 0.0f, 1.0f, kDefaults.duck));
+    diffusion.setTargetValue (clampFinite (settings.diffusion, 0.0f, 1.0f, kDefaults.diffusion));
 }
 
 void DelayModule::updateDiffusionSwitch()
@@ -113,8 +117,8 @@ void DelayModule::updateDiffusionSwitch()
 void DelayModule::updateFilters (const DelaySettings& settings)
 {
     const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
-    highCut.setCutoffFrequency (std::min (std::clamp (settings.highCutHz, 200.0f, 20000.0f), maxCutoff));
-    lowCut.setCutoffFrequency (std::min (std::clamp (settings.lowCutHz, 20.0f, 2000.0f), maxCutoff));
+    highCut.setCutoffFrequency (std::min (clampFinite (settings.highCutHz, 200.0f, 20000.0f, kDefaults.highCutHz), maxCutoff));
+    lowCut.setCutoffFrequency (std::min (clampFinite (settings.lowCutHz, 20.0f, 2000.0f, kDefaults.lowCutHz), maxCutoff));
 }
 
 float DelayModule::diffuse (int channel, float x) noexcept

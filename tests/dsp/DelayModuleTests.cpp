@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
     constexpr double kRate = 48000.0;
@@ -423,4 +426,56 @@ TEST_F (DelayModuleTest, ProcessNeverAllocates)
         delay->process (buffer, settings, 100.0 + i);
 
     EXPECT_EQ (counter.count(), 0);
+}
+
+TEST_F (DelayModuleTest, NonFiniteSettingsReadAsTheirDefaultsOrDry)
+{
+    struct Field { const char* name; float DelaySettings::*member; float fallback; };
+    const Field fields[] = {
+        { "timeMs", &DelaySettings::timeMs, 375.0f },
+        { "feedback", &DelaySettings::feedback, 0.3f },
+        { "mix", &DelaySettings::mix, 0.0f },
+        { "highCutHz", &DelaySettings::highCutHz, 8000.0f },
+        { "lowCutHz", &DelaySettings::lowCutHz, 120.0f },
+        { "duck", &DelaySettings::duck, 0.0f },
+        { "width", &DelaySettings::width, 1.0f },
+        { "offsetMs", &DelaySettings::offsetMs, 0.0f },
+        { "diffusion", &DelaySettings::diffusion, 0.0f },
+    };
+
+    auto base = wetOnly (20.0f, 0.7f);
+    base.mix = 0.6f;
+    base.duck = 0.4f;
+    base.width = 1.5f;
+    base.offsetMs = 4.0f;
+    base.diffusion = 0.5f;
+    base.highCutHz = 5000.0f;
+    base.lowCutHz = 300.0f;
+
+    auto input = signals::noise (4800, 0.5f, 13);
+    input.resize (9600, 0.0f);
+
+    for (const auto& field : fields)
+    {
+        auto expectedSettings = base;
+        expectedSettings.*field.member = field.fallback;
+        SetUp();
+        const auto expected = run (input, input, expectedSettings);
+
+        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity() })
+        {
+            auto settings = base;
+            settings.*field.member = value;
+            SetUp();
+            const auto out = run (input, input, settings);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_TRUE (std::all_of (out[(size_t) ch].begin(), out[(size_t) ch].end(), [] (float x) { return std::isfinite (x); }))
+                    << field.name << " = " << value;
+                EXPECT_EQ (signals::firstDifference (out[(size_t) ch], expected[(size_t) ch]), -1) << field.name << " = " << value;
+            }
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <complex>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -563,5 +564,84 @@ TEST (ReverbModuleUnprepared, ProcessLeavesTheAudioAsItIs)
 
         for (int ch = 0; ch < channels; ++ch)
             EXPECT_EQ (signals::firstDifference (signals::channel (buffer, ch), input), -1) << channels;
+    }
+}
+
+TEST_F (ReverbModuleTest, NonFiniteSettingsReadAsTheirDefaults)
+{
+    struct Field { const char* name; float ReverbSettings::*member; float fallback; };
+    const Field fields[] = {
+        { "size", &ReverbSettings::size, 0.5f },
+        { "decay", &ReverbSettings::decay, 0.5f },
+        { "preDelayMs", &ReverbSettings::preDelayMs, 0.0f },
+        { "damping", &ReverbSettings::damping, 0.5f },
+        { "lowCutHz", &ReverbSettings::lowCutHz, 20.0f },
+        { "highCutHz", &ReverbSettings::highCutHz, 20000.0f },
+        { "width", &ReverbSettings::width, 1.0f },
+        { "mix", &ReverbSettings::mix, 0.0f },
+        { "modulation", &ReverbSettings::modulation, 1.0f },
+        { "density", &ReverbSettings::density, 1.0f },
+        { "shimmer", &ReverbSettings::shimmer, 0.0f },
+        { "color", &ReverbSettings::color, 0.0f },
+        { "diffuse", &ReverbSettings::diffuse, 1.0f },
+    };
+
+    auto base = wetOnly (0);
+    base.size = 0.3f;
+    base.decay = 0.7f;
+    base.preDelayMs = 15.0f;
+    base.damping = 0.2f;
+    base.lowCutHz = 200.0f;
+    base.highCutHz = 9000.0f;
+    base.width = 1.4f;
+    base.mix = 0.6f;
+    base.modulation = 1.5f;
+    base.density = 0.7f;
+    base.shimmer = 0.4f;
+    base.color = 0.3f;
+    base.diffuse = 1.6f;
+
+    auto input = signals::noise ((int) (0.05 * kRate), 0.5f, 43);
+    input.resize ((size_t) (0.2 * kRate), 0.0f);
+
+    for (const auto& field : fields)
+    {
+        auto expectedSettings = base;
+        expectedSettings.*field.member = field.fallback;
+        SetUp();
+        const auto expected = run (input, expectedSettings);
+        const auto expectedParams = deriveReverbParams (expectedSettings);
+
+        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity() })
+        {
+            auto settings = base;
+            settings.*field.member = value;
+
+            // The functions the editor draws with take the same fallback.
+            EXPECT_EQ (reverbDecaySeconds (settings), reverbDecaySeconds (expectedSettings)) << field.name << " = " << value;
+            EXPECT_EQ (reverbLevelMatchDb (settings), reverbLevelMatchDb (expectedSettings)) << field.name << " = " << value;
+            EXPECT_EQ (reverbShimmerLowPassHz (settings), reverbShimmerLowPassHz (expectedSettings)) << field.name << " = " << value;
+
+            const auto params = deriveReverbParams (settings);
+            const float derived[] = { params.size, params.damping, params.preDelayMs, params.effectiveDecaySeconds,
+                                      params.density, params.modulation, params.diffuseScale };
+            const float expectedDerived[] = { expectedParams.size, expectedParams.damping, expectedParams.preDelayMs,
+                                              expectedParams.effectiveDecaySeconds, expectedParams.density,
+                                              expectedParams.modulation, expectedParams.diffuseScale };
+
+            for (size_t i = 0; i < std::size (derived); ++i)
+                EXPECT_EQ (derived[i], expectedDerived[i]) << field.name << " = " << value << ", derived field " << i;
+
+            SetUp();
+            const auto out = run (input, settings);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_TRUE (std::all_of (out[(size_t) ch].begin(), out[(size_t) ch].end(), [] (float x) { return std::isfinite (x); }))
+                    << field.name << " = " << value;
+                EXPECT_EQ (signals::firstDifference (out[(size_t) ch], expected[(size_t) ch]), -1) << field.name << " = " << value;
+            }
+        }
     }
 }

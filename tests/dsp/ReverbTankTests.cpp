@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
     ReverbParams paramsFor (int type, float size = 0.5f, float damping = 0.5f)
@@ -187,4 +190,50 @@ TEST (ReverbTank, APreDelayChangeCrossfadesWithoutAClick)
     const auto changed = render (tank, std::vector<float> (tone.begin() + 48000, tone.end()), params);
     EXPECT_LT (roughness (changed, 0, 4800), 2.0 * steady);
     EXPECT_GT (steady, 0.0);
+}
+
+TEST (ReverbTank, NonFiniteParametersReadAsTheirDefaults)
+{
+    struct Field { const char* name; float ReverbParams::*member; float fallback; };
+    const Field fields[] = {
+        { "size", &ReverbParams::size, 0.5f },
+        { "damping", &ReverbParams::damping, 0.5f },
+        { "preDelayMs", &ReverbParams::preDelayMs, 0.0f },
+        { "effectiveDecaySeconds", &ReverbParams::effectiveDecaySeconds, 0.0f },   // the type's fallback decay
+        { "density", &ReverbParams::density, 1.0f },
+        { "modulation", &ReverbParams::modulation, 1.0f },
+        { "diffuseScale", &ReverbParams::diffuseScale, 1.0f },
+    };
+
+    auto base = paramsFor (0, 0.3f, 0.2f);
+    base.preDelayMs = 20.0f;
+    base.effectiveDecaySeconds = 1.2f;
+    base.density = 1.5f;
+    base.modulation = 1.5f;
+    base.diffuseScale = 2.0f;
+
+    auto input = signals::noise (2400, 0.5f, 9);
+    input.resize (9600, 0.0f);
+
+    for (const auto& field : fields)
+    {
+        auto expectedParams = base;
+        expectedParams.*field.member = field.fallback;
+        ReverbTank reference;
+        reference.prepare (48000.0);
+        const auto expected = render (reference, input, expectedParams);
+
+        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity() })
+        {
+            auto params = base;
+            params.*field.member = value;
+            ReverbTank tank;
+            tank.prepare (48000.0);
+            const auto out = render (tank, input, params);
+
+            EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); })) << field.name << " = " << value;
+            EXPECT_EQ (signals::firstDifference (out, expected), -1) << field.name << " = " << value;
+        }
+    }
 }
