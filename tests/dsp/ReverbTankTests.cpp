@@ -140,8 +140,16 @@ TEST (ReverbTank, LengthsAndGainsFollowTheGeometry)
         }
     }
 
-    // 50 ms at a 2 s decay loses 1.5 dB per pass.
-    EXPECT_NEAR (std::pow (10.0, -3.0 * 0.05 / 2.0), 0.841, 1.0e-3);
+    // A Hall sized so that line 0 is 50 ms long: at a 2 s decay it loses 1.5 dB per pass.
+    ReverbTank tank;
+    tank.prepare (48000.0);
+    const auto geometry = reverbGeometry (2);
+    auto params = paramsFor (2);
+    params.size = (50.0f / tank.getLineTable().lengthFactor[0] - geometry.lineMsAtSize0) / (geometry.lineMsAtSize1 - geometry.lineMsAtSize0);
+    params.effectiveDecaySeconds = 2.0f;
+    tank.configure (params);
+    EXPECT_NEAR (tank.getLineTable().targetLength[0], 2400.0f, 0.01f);
+    EXPECT_NEAR (tank.getLineTable().feedbackGain[0], 0.841, 1.0e-3);
 }
 
 TEST (ReverbTank, LaterConfigurationsGlideTheLinesInsteadOfJumping)
@@ -157,10 +165,50 @@ TEST (ReverbTank, LaterConfigurationsGlideTheLinesInsteadOfJumping)
     const auto& lines = tank.getLineTable();
     EXPECT_NEAR (lines.currentLength[0], before + (lines.targetLength[0] - before) * 0.0004f, 1.0e-3f);
 
-    // An unchanged configuration leaves the glide where it is.
-    const auto gliding = lines.currentLength[0];
-    tank.configure (params);
-    EXPECT_EQ (lines.currentLength[0], gliding);
+}
+
+TEST (ReverbTank, AnUnchangedConfigurationLeavesEveryGlideWhereItIs)
+{
+    // Two tanks with one history, caught while their lengths, gains and pre-delay glide; one
+    // of them is configured once more with the same parameters.
+    ReverbTank tanks[2];
+    auto params = paramsFor (1, 0.2f, 0.3f);
+    const auto noise = signals::noise (4800, 0.5f, 7);
+    const auto moreNoise = signals::noise (9600, 0.5f, 8);
+
+    for (auto& tank : tanks)
+    {
+        tank.prepare (48000.0);
+        render (tank, noise, params);
+    }
+
+    params.size = 0.8f;
+    params.damping = 0.9f;
+    params.effectiveDecaySeconds = 1.5f;
+    params.preDelayMs = 40.0f;
+    std::vector<float> outputs[2];
+
+    for (auto& tank : tanks)
+        render (tank, std::vector<float> (100, 0.25f), params);
+
+    tanks[1].configure (params);
+
+    const auto& a = tanks[0].getLineTable();
+    const auto& b = tanks[1].getLineTable();
+
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (a.currentLength[i], b.currentLength[i]) << i;
+        EXPECT_NE (a.currentLength[i], a.targetLength[i]) << i;
+        EXPECT_EQ (tanks[0].getSmoothedFeedbackGains()[i], tanks[1].getSmoothedFeedbackGains()[i]) << i;
+        EXPECT_EQ (tanks[0].getSmoothedHighGains()[i], tanks[1].getSmoothedHighGains()[i]) << i;
+        EXPECT_NE (tanks[0].getSmoothedFeedbackGains()[i], a.feedbackGain[i]) << i;
+    }
+
+    for (int t = 0; t < 2; ++t)
+        outputs[t] = render (tanks[t], moreNoise, params);
+
+    EXPECT_EQ (signals::firstDifference (outputs[0], outputs[1]), -1);
 }
 
 TEST (ReverbTank, APreDelayChangeCrossfadesWithoutAClick)
