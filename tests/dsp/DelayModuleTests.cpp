@@ -479,3 +479,38 @@ TEST_F (DelayModuleTest, NonFiniteSettingsReadAsTheirDefaultsOrDry)
         }
     }
 }
+
+TEST_F (DelayModuleTest, OffsetAndWidthGlidesWaitThroughMonoBlocks)
+{
+    auto before = wetOnly (50.0f, 0.4f);
+    auto after = before;
+    after.offsetMs = 20.0f;
+    after.width = 0.3f;
+
+    const auto noise = signals::noise (4 * kBlock, 0.5f, 17);
+    const auto other = signals::noise (4 * kBlock, 0.5f, 18);
+
+    // Mono blocks run with `monoSettings`, then stereo blocks with the changed settings; the
+    // mono blocks use neither smoother, so either way the change glides from its start.
+    const auto render = [&] (const DelaySettings& monoSettings)
+    {
+        SetUp();
+        settle (before);
+        auto mono = signals::makeBuffer (noise, 1);
+        process (mono, monoSettings);
+        return run (noise, other, after);
+    };
+
+    const auto paused = render (after);
+    const auto reference = render (before);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (signals::firstDifference (paused[(size_t) ch], reference[(size_t) ch]), -1) << ch;
+
+    // The glide does move in stereo: the changed settings differ from the old ones.
+    SetUp();
+    settle (before);
+    auto mono = signals::makeBuffer (noise, 1);
+    process (mono, before);
+    EXPECT_NE (signals::firstDifference (run (noise, other, before)[1], reference[1]), -1);
+}

@@ -240,6 +240,82 @@ TEST (ReverbTank, APreDelayChangeCrossfadesWithoutAClick)
     EXPECT_GT (steady, 0.0);
 }
 
+namespace
+{
+    // Runs both channels of `signal` through the tank in blocks of the given sizes in turn;
+    // a one-channel signal goes through the tank's mono branch. `change` applies from sample `changeAt`.
+    juce::AudioBuffer<float> renderInBlocks (ReverbTank& tank, juce::AudioBuffer<float> signal, ReverbParams params,
+                                             const std::vector<int>& blockSizes, const ReverbParams& change, int changeAt)
+    {
+        size_t next = 0;
+
+        for (int start = 0; start < signal.getNumSamples();)
+        {
+            if (start >= changeAt)
+                params = change;
+
+            const auto end = start < changeAt ? changeAt : signal.getNumSamples();
+            const auto n = std::min (blockSizes[next], end - start);
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, n);
+            tank.process (view, params);
+            start += n;
+            next = (next + 1) % blockSizes.size();
+        }
+
+        return signal;
+    }
+}
+
+TEST (ReverbTank, BlockRenderMatchesTheFrameByFrameRender)
+{
+    struct Case { int type; float size, modulation; double rate; int channels; std::vector<int> blockSizes; };
+    const Case cases[] = {
+        { 2, 0.5f, 1.0f, 48000.0, 2, { 512 } },
+        { 0, 0.0f, 2.0f, 22050.0, 2, { 512 } },
+        { 0, 0.0f, 2.0f, 22050.0, 1, { 61 } },
+        { 1, 1.0f, 0.25f, 96000.0, 2, { 61 } },
+        { 1, 0.3f, 1.0f, 44100.0, 1, { 512, 61 } },
+        { 2, 1.0f, 2.0f, 192000.0, 2, { 61, 512 } },
+        { 0, 0.7f, 0.5f, 48000.0, 1, { 512 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The block render takes over once the glides after the start have settled (up to half a
+        // second); the second burst plays through it, and the change brings the frame-by-frame
+        // render back for its glides.
+        const auto length = (int) (1.4 * c.rate);
+        const auto changeAt = (int) (1.0 * c.rate);
+        juce::AudioBuffer<float> input (c.channels, length);
+        input.clear();
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (const auto seconds : { 0.0, 0.7 })
+            {
+                const auto burst = signals::noise ((int) (0.1 * c.rate), 0.5f, 60 + ch);
+                input.copyFrom (ch, (int) (seconds * c.rate), burst.data(), (int) burst.size());
+            }
+
+        auto params = paramsFor (c.type, c.size);
+        params.modulation = c.modulation;
+        auto change = params;
+        change.size = std::min (1.0f, c.size + 0.2f);
+        change.preDelayMs = 30.0f;
+
+        ReverbTank blockTank, frameTank;
+        blockTank.prepare (c.rate);
+        frameTank.prepare (c.rate);
+        const auto blocks = renderInBlocks (blockTank, input, params, c.blockSizes, change, changeAt);
+        const auto frames = renderInBlocks (frameTank, input, params, { 1 }, change, changeAt);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ (signals::firstDifference (signals::channel (blocks, ch), signals::channel (frames, ch)), -1)
+                << "type " << c.type << " size " << c.size << " at " << c.rate << ", " << c.channels << " channels, channel " << ch;
+
+        EXPECT_GT (blocks.getMagnitude (0, changeAt, length - changeAt), 1.0e-3f) << c.type << " " << c.rate;
+    }
+}
+
 TEST (ReverbTank, NonFiniteParametersReadAsTheirDefaults)
 {
     struct Field { const char* name; float ReverbParams::*member; float fallback; };
