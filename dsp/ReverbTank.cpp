@@ -322,7 +322,7 @@ void ReverbTank::readPreDelay (float& first, float& second) noexcept
     }
 }
 
-void ReverbTank::diffuse (float (&io)[8]) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::diffuse (float (&io)[8]) noexcept
 {
     auto moved = false;
 
@@ -348,7 +348,7 @@ void ReverbTank::diffuse (float (&io)[8]) noexcept
     groupLengthsGliding = moved;
 }
 
-void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept
 {
     if (lineLengthsGliding)
         lineLengthsGliding = glide (table.currentLength, table.targetLength, kLineGlidePerSample);
@@ -388,12 +388,10 @@ void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth
 
 float ReverbTank::bandLimit (int channel, float y) noexcept
 {
-    lowCutState[channel] += (y - lowCutState[channel]) * smoothedLowCut;
-    highCutState[channel] += (y - lowCutState[channel] - highCutState[channel]) * smoothedHighCut;
-    return highCutState[channel] * outputGain;
+    return tankKernels::bandLimit (y, lowCutState[channel], highCutState[channel], smoothedLowCut, smoothedHighCut, outputGain);
 }
 
-void ReverbTank::renderFrame (float& first, float& second, const FrameControls& controls) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::renderFrame (float& first, float& second, const FrameControls& controls) noexcept
 {
     if (! initialised)
         initialiseGlides();
