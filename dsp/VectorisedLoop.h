@@ -10,8 +10,9 @@
 
 // Compiles a hot function twice, for AVX2 and for the baseline, and picks one as the program
 // loads. Neither may contract into FMA, so both give the same bits; only the vector width
-// differs.
-#if defined (__GNUC__) && defined (__x86_64__) && defined (__linux__)
+// differs. On the definition only: gcc then exports the chooser under the function's own name
+// for callers in other files. Clang wants it on every declaration, so it builds the baseline.
+#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && defined (__linux__)
  #define QUORVEL_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define QUORVEL_WIDE_VECTORS
