@@ -2,7 +2,6 @@
 
 #include "dsp/BeatDivisions.h"
 #include "dsp/FiniteSample.h"
-#include "dsp/OnePole.h"
 #include "dsp/SmoothedTarget.h"
 
 #include <algorithm>
@@ -16,6 +15,17 @@ namespace
     constexpr float kMaxOffsetMs = 50.0f;
     constexpr float kDiffuserLengths[] = { 131.0f, 293.0f, 433.0f, 617.0f };    // samples at 48 kHz
     constexpr float kDiffuserCoefficient = 0.6f;
+
+    // What a non-finite setting reads as.
+    constexpr DelaySettings kDefaults {};
+
+    constexpr double kDuckAttackSeconds = 0.008, kDuckReleaseSeconds = 0.25;
+
+    // The detector's coefficients are computed in float throughout, exponential included.
+    float singlePrecisionTimeConstant (double sampleRate, double seconds) noexcept
+    {
+        return 1.0f - std::exp (-1.0f / (float) (sampleRate * seconds));
+    }
 
     // The loop filters must stay below Nyquist or the feedback diverges at low sample rates.
     constexpr double kMaxCutoffOverRate = 0.45;
@@ -49,8 +59,8 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
     diffusion.reset (sampleRate, 0.08);
     diffusion.setCurrentAndTargetValue (0.0f);
 
-    duckAttack = onePoleCoefficientForSeconds (0.008, sampleRate);
-    duckRelease = onePoleCoefficientForSeconds (0.25, sampleRate);
+    duckAttack = singlePrecisionTimeConstant (sampleRate, kDuckAttackSeconds);
+    duckRelease = singlePrecisionTimeConstant (sampleRate, kDuckReleaseSeconds);
 
     const auto rateScale = (float) (sampleRate / 48000.0);
 
@@ -79,17 +89,19 @@ void DelayModule::updateTargets (const DelaySettings& settings, double hostBpm)
 {
     const auto division = std::clamp (settings.division, 0, kNumBeatDivisions - 1);
     const auto timeMs = settings.sync && hostBpm > 0.0 ? (float) ((double) beatDivisions[division] * 60000.0 / hostBpm)
-                                                       : settings.timeMs;
+                                                       : (std::isfinite (settings.timeMs) ? settings.timeMs : kDefaults.timeMs);
     const auto samples = timeMs * 0.001f * (float) sampleRate;
     setTargetUnlessNearlyEqual (delaySamples, samples < 1.0f ? 1.0f : std::min ((float) (kMaxDelaySeconds * sampleRate), samples));
 
-    setTargetUnlessNearlyEqual (mix, std::clamp (settings.mix, 0.0f, 1.0f));
-    setTargetUnlessNearlyEqual (feedback, std::clamp (settings.feedback, 0.0f, kMaxFeedback));
+    // A mix that is not a number plays dry.
+    // A mix that is not a number plays dry.
+    setTargetUnlessNearlyEqual (mix, clampFinite (settings.mix, 0.0f, 1.0f, 0.0f));
+    setTargetUnlessNearlyEqual (feedback, clampFinite (settings.feedback, 0.0f, kMaxFeedback, kDefaults.feedback));
     // Each channel moves by half the offset, in opposite directions.
-    setTargetUnlessNearlyEqual (offsetSamples, std::clamp (settings.offsetMs, -kMaxOffsetMs, kMaxOffsetMs) * 0.0005f * (float) sampleRate);
-    setTargetUnlessNearlyEqual (width, std::clamp (settings.width, 0.0f, 2.0f));
-    setTargetUnlessNearlyEqual (duck, std::clamp (settings.duck, 0.0f, 1.0f));
-    setTargetUnlessNearlyEqual (diffusion, std::clamp (settings.diffusion, 0.0f, 1.0f));
+    setTargetUnlessNearlyEqual (offsetSamples, clampFinite (settings.offsetMs, -kMaxOffsetMs, kMaxOffsetMs, kDefaults.offsetMs) * 0.0005f * (float) sampleRate);
+    setTargetUnlessNearlyEqual (width, clampFinite (settings.width, 0.0f, 2.0f, kDefaults.width));
+    setTargetUnlessNearlyEqual (duck, clampFinite (settings.duck, 0.0f, 1.0f, kDefaults.duck));
+    setTargetUnlessNearlyEqual (diffusion, clampFinite (settings.diffusion, 0.0f, 1.0f, kDefaults.diffusion));
 }
 
 void DelayModule::updateDiffusionSwitch()
@@ -107,8 +119,8 @@ void DelayModule::updateDiffusionSwitch()
 void DelayModule::updateFilters (const DelaySettings& settings)
 {
     const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
-    highCut.setCutoffFrequency (std::min (std::clamp (settings.highCutHz, 200.0f, 20000.0f), maxCutoff));
-    lowCut.setCutoffFrequency (std::min (std::clamp (settings.lowCutHz, 20.0f, 2000.0f), maxCutoff));
+    highCut.setCutoffFrequency (std::min (clampFinite (settings.highCutHz, 200.0f, 20000.0f, kDefaults.highCutHz), maxCutoff));
+    lowCut.setCutoffFrequency (std::min (clampFinite (settings.lowCutHz, 20.0f, 2000.0f, kDefaults.lowCutHz), maxCutoff));
 }
 
 float DelayModule::diffuse (int channel, float x) noexcept

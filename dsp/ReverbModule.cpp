@@ -16,6 +16,14 @@ namespace
     constexpr float kShimmerHighPassHz = 250.0f;
     constexpr float kSilentDb = -100.0f;
 
+    // What a non-finite setting reads as.
+    constexpr ReverbSettings kDefaults {};
+
+    float dampingOf (const ReverbSettings& settings) noexcept
+    {
+        return clampFinite (settings.damping, 0.0f, 1.0f, kDefaults.damping);
+    }
+
     // Level-match law per type: gain a at decay b seconds, c dB less per doubling of the
     // decay, e dB more per unit of damping above the middle.
     struct LevelMatch
@@ -56,8 +64,8 @@ ReverbGeometry reverbGeometry (int type)
 
 float reverbDecaySeconds (const ReverbSettings& settings)
 {
-    const auto d = std::clamp (settings.decay, 0.0f, 1.0f);
-    const auto p = std::clamp (settings.damping, 0.0f, 1.0f) - 0.5f;
+    const auto d = clampFinite (settings.decay, 0.0f, 1.0f, kDefaults.decay);
+    const auto p = dampingOf (settings) - 0.5f;
     const auto voicing = reverbVoicing (settings.type);
 
     const auto factor = settings.type == 0 ? (0.71f - 0.06f * d) * (1.0f - 0.25f * p)
@@ -71,8 +79,8 @@ ReverbParams deriveReverbParams (const ReverbSettings& settings)
 {
     ReverbParams params;
     params.type = settings.type;
-    params.size = std::clamp (settings.size, 0.0f, 1.0f);
-    params.damping = std::clamp (settings.damping, 0.0f, 1.0f);
+    params.size = clampFinite (settings.size, 0.0f, 1.0f, kDefaults.size);
+    params.damping = dampingOf (settings);
 
     // The tank decays faster with more damping than the nominal time says; the divisor
     // stretches it back.
@@ -83,13 +91,14 @@ ReverbParams deriveReverbParams (const ReverbSettings& settings)
 
     // The tank adds the base back, so the heard pre-delay is the user's plus the type's offset.
     const auto voicing = reverbVoicing (settings.type);
-    const auto heard = std::min (kMaxHeardPreDelayMs, std::max (settings.preDelayMs, 0.0f) + voicing.preDelayOffsetMs);
+    const auto userMs = clampFinite (settings.preDelayMs, 0.0f, kMaxHeardPreDelayMs, kDefaults.preDelayMs);
+    const auto heard = std::min (kMaxHeardPreDelayMs, userMs + voicing.preDelayOffsetMs);
     params.preDelayMs = std::max (0.0f, heard - reverbGeometry (settings.type).preDelayBaseMs);
 
     params.freeze = settings.freeze;
-    params.density = std::clamp (settings.density, 0.0f, 2.0f);
-    params.modulation = std::clamp (settings.modulation, 0.25f, 2.0f);
-    params.diffuseScale = std::exp2 ((std::clamp (settings.diffuse, 0.0f, 2.0f) - 1.0f) * 1.5f);
+    params.density = clampFinite (settings.density, 0.0f, 2.0f, kDefaults.density);
+    params.modulation = clampFinite (settings.modulation, 0.25f, 2.0f, kDefaults.modulation);
+    params.diffuseScale = std::exp2 ((clampFinite (settings.diffuse, 0.0f, 2.0f, kDefaults.diffuse) - 1.0f) * 1.5f);
     return params;
 }
 
@@ -97,13 +106,13 @@ float reverbLevelMatchDb (const ReverbSettings& settings)
 {
     const auto law = levelMatchFor (settings.type);
     return law.a - law.c * std::log2 (reverbDecaySeconds (settings) / law.b)
-         + (std::clamp (settings.damping, 0.0f, 1.0f) - 0.5f) * law.e;
+         + (dampingOf (settings) - 0.5f) * law.e;
 }
 
 float reverbShimmerLowPassHz (const ReverbSettings& settings)
 {
     const auto v = reverbVoicing (settings.type);
-    const auto hz = 0.75f * v.hfDampingHz * std::pow (v.lfDampingHz / v.hfDampingHz, std::clamp (settings.damping, 0.0f, 1.0f));
+    const auto hz = 0.75f * v.hfDampingHz * std::pow (v.lfDampingHz / v.hfDampingHz, dampingOf (settings));
     return std::clamp (hz, 1200.0f, 8000.0f);
 }
 
@@ -152,13 +161,13 @@ void ReverbModule::updateParameters (const ReverbSettings& settings)
 {
     shimmer.setFilters (reverbShimmerLowPassHz (settings), kShimmerHighPassHz);
 
-    color = std::clamp (settings.color, -1.0f, 1.0f);
+    color = clampFinite (settings.color, -1.0f, 1.0f, kDefaults.color);
     tiltCoefficient = onePoleCoefficient (kTiltHz, sampleRate);
     lowGain = std::pow (10.0f, -kTiltRangeDb * color / 20.0f);
     highGain = std::pow (10.0f, kTiltRangeDb * color / 20.0f);
 
-    const auto lowCutCoefficient = onePoleCoefficient (std::clamp (settings.lowCutHz, 20.0f, 2000.0f), sampleRate);
-    const auto highCutCoefficient = onePoleCoefficient (std::clamp (settings.highCutHz, 500.0f, 20000.0f), sampleRate);
+    const auto lowCutCoefficient = onePoleCoefficient (clampFinite (settings.lowCutHz, 20.0f, 2000.0f, kDefaults.lowCutHz), sampleRate);
+    const auto highCutCoefficient = onePoleCoefficient (clampFinite (settings.highCutHz, 500.0f, 20000.0f, kDefaults.highCutHz), sampleRate);
 
     for (int ch = 0; ch < 2; ++ch)
         for (int stage = 0; stage < kCutStages; ++stage)
@@ -175,7 +184,8 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettin
 {
     const auto numSamples = buffer.getNumSamples();
 
-    if (numSamples == 0 || buffer.getNumChannels() == 0)
+    // Before prepare there is no scratch for the tank to run in.
+    if (numSamples == 0 || buffer.getNumChannels() == 0 || scratch.getNumSamples() == 0)
         return;
 
     idleResetDone = false;
@@ -198,12 +208,12 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettin
     else
         setTargetUnlessNearlyEqual (wetGain, wetGainTarget);
 
-    setTargetUnlessNearlyEqual (mix, std::clamp (settings.mix, 0.0f, 1.0f));
-    setTargetUnlessNearlyEqual (width, std::clamp (settings.width, 0.0f, 2.0f));
+    setTargetUnlessNearlyEqual (mix, clampFinite (settings.mix, 0.0f, 1.0f, kDefaults.mix));
+    setTargetUnlessNearlyEqual (width, clampFinite (settings.width, 0.0f, 2.0f, kDefaults.width));
     setTargetUnlessNearlyEqual (freeze, settings.freeze ? 1.0f : 0.0f);
 
     // Scaled so that the feed into the tank is the same whatever the type's output gain.
-    setTargetUnlessNearlyEqual (shimmerAmount, std::clamp (settings.shimmer, 0.0f, 1.0f) * 0.5f / reverbGeometry (settings.type).outputGain);
+    setTargetUnlessNearlyEqual (shimmerAmount, clampFinite (settings.shimmer, 0.0f, 1.0f, kDefaults.shimmer) * 0.5f / reverbGeometry (settings.type).outputGain);
     const auto active = shimmerAmount.getTargetValue() > 0.0f || shimmerAmount.getCurrentValue() > 0.0f;
 
     if (active && ! shimmerActive)

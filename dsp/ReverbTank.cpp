@@ -1,5 +1,6 @@
 #include "dsp/ReverbTank.h"
 
+#include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
 #include "dsp/ReverbModule.h"
 #include "dsp/ReverbTankKernels.h"
@@ -14,6 +15,9 @@ namespace
     constexpr float kMinDecaySeconds = 0.1f, kMaxDecaySeconds = 30.0f;
     constexpr float kMaxPreDelayMs = 1000.0f;
     constexpr float kLineGlidePerSample = 0.0004f;
+
+    // What a non-finite parameter reads as.
+    constexpr ReverbParams kDefaults {};
 
     // 48-bit linear congruential generator of the drand48 family, seeded so that every
     // prepare draws the same tables.
@@ -129,13 +133,14 @@ void ReverbTank::reset()
 void ReverbTank::configure (const ReverbParams& params)
 {
     const auto g = reverbGeometry (params.type);
+    const auto fallbackT60 = g.fallbackDecayLowSeconds + (g.fallbackDecayHighSeconds - g.fallbackDecayLowSeconds) * 0.5f;
     const auto t60 = params.effectiveDecaySeconds > 0.0f
-                         ? std::clamp (params.effectiveDecaySeconds, kMinDecaySeconds, kMaxDecaySeconds)
-                         : g.fallbackDecayLowSeconds + (g.fallbackDecayHighSeconds - g.fallbackDecayLowSeconds) * 0.5f;
-    const auto size = std::clamp (params.size, 0.0f, 1.0f);
-    const auto damping = std::clamp (params.damping, 0.0f, 1.0f);
-    const auto preDelayMs = std::clamp (params.preDelayMs, 0.0f, kMaxPreDelayMs);
-    const auto diffuse = params.diffuseScale;
+                         ? clampFinite (params.effectiveDecaySeconds, kMinDecaySeconds, kMaxDecaySeconds, fallbackT60)
+                         : fallbackT60;
+    const auto size = clampFinite (params.size, 0.0f, 1.0f, kDefaults.size);
+    const auto damping = clampFinite (params.damping, 0.0f, 1.0f, kDefaults.damping);
+    const auto preDelayMs = clampFinite (params.preDelayMs, 0.0f, kMaxPreDelayMs, kDefaults.preDelayMs);
+    const auto diffuse = std::isfinite (params.diffuseScale) ? params.diffuseScale : kDefaults.diffuseScale;
 
     if (configured && params.type == last.type && size == last.size && t60 == last.decaySeconds
         && damping == last.damping && preDelayMs == last.preDelayMs && diffuse == last.diffuse)
@@ -201,8 +206,8 @@ void ReverbTank::configure (const ReverbParams& params)
 
 ReverbTank::FrameControls ReverbTank::frameControls (const ReverbParams& params) const noexcept
 {
-    return { params.freeze ? 1.0f : 0.0f, params.density,
-             std::clamp (params.modulation, 0.0f, 2.0f) * modulationDepthSamples };
+    return { params.freeze ? 1.0f : 0.0f, clampFinite (params.density, 0.0f, 2.0f, kDefaults.density),
+             clampFinite (params.modulation, 0.0f, 2.0f, kDefaults.modulation) * modulationDepthSamples };
 }
 
 void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& params)
@@ -317,7 +322,7 @@ void ReverbTank::readPreDelay (float& first, float& second) noexcept
     }
 }
 
-void ReverbTank::diffuse (float (&io)[8]) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::diffuse (float (&io)[8]) noexcept
 {
     auto moved = false;
 
@@ -343,7 +348,7 @@ void ReverbTank::diffuse (float (&io)[8]) noexcept
     groupLengthsGliding = moved;
 }
 
-void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept
 {
     if (lineLengthsGliding)
         lineLengthsGliding = glide (table.currentLength, table.targetLength, kLineGlidePerSample);
@@ -383,12 +388,10 @@ void ReverbTank::runFeedbackNetwork (const float (&io)[8], float modulationDepth
 
 float ReverbTank::bandLimit (int channel, float y) noexcept
 {
-    lowCutState[channel] += (y - lowCutState[channel]) * smoothedLowCut;
-    highCutState[channel] += (y - lowCutState[channel] - highCutState[channel]) * smoothedHighCut;
-    return highCutState[channel] * outputGain;
+    return tankKernels::bandLimit (y, lowCutState[channel], highCutState[channel], smoothedLowCut, smoothedHighCut, outputGain);
 }
 
-void ReverbTank::renderFrame (float& first, float& second, const FrameControls& controls) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::renderFrame (float& first, float& second, const FrameControls& controls) noexcept
 {
     if (! initialised)
         initialiseGlides();

@@ -68,6 +68,10 @@ public:
     const ReverbDelayGroup& getGroup (int index) const noexcept { return groups[index]; }
     const ReverbLineTable& getLineTable() const noexcept { return table; }
 
+    // The decay gains the lines apply now, gliding toward the line table's targets.
+    const float* getSmoothedFeedbackGains() const noexcept { return smoothedFeedbackGain; }
+    const float* getSmoothedHighGains() const noexcept { return smoothedHighGain; }
+
 private:
     // Frames rendered together once every glide has settled; the feedback lines are far longer,
     // so a block never reads what it writes itself.

@@ -31,7 +31,7 @@ int ReverbTank::blockFramesAvailable (const FrameControls& controls) const noexc
     return std::max (0, frames);
 }
 
-void ReverbTank::readBlock (const RingBuffer& ring, float delay, int numFrames, float gain, float* out) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::readBlock (const RingBuffer& ring, float delay, int numFrames, float gain, float* out) noexcept
 {
     // Read after the whole block was pushed, frame i sits numFrames - 1 - i samples further
     // back, between history[i + 1] and the next older history[i].
@@ -65,18 +65,27 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
 
     const auto early = earlyLevel * earlyNorm * controls.density;
 
+    // The band limit's states in locals for the block, where they stay in registers.
+    float low[2] = { lowCutState[0], lowCutState[1] }, high[2] = { highCutState[0], highCutState[1] };
+
     for (int i = 0; i < n; ++i)
     {
         const float io[8] = { block.io[0][i], block.io[1][i], block.io[2][i], block.io[3][i],
                               block.io[4][i], block.io[5][i], block.io[6][i], block.io[7][i] };
         const auto e1 = early * earlySumFirst (io);
         const auto e2 = early * earlySumSecond (io);
-        first[i] = bandLimit (0, lateLevel * block.late[0][i] + e1);
-        second[i] = bandLimit (1, lateLevel * block.late[1][i] + e2);
+        first[i] = tankKernels::bandLimit (lateLevel * block.late[0][i] + e1, low[0], high[0], smoothedLowCut, smoothedHighCut, outputGain);
+        second[i] = tankKernels::bandLimit (lateLevel * block.late[1][i] + e2, low[1], high[1], smoothedLowCut, smoothedHighCut, outputGain);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowCutState[ch] = low[ch];
+        highCutState[ch] = high[ch];
     }
 }
 
-void ReverbTank::diffuseBlock (int numFrames) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
 {
     for (auto& group : groups)
     {
@@ -101,7 +110,7 @@ void ReverbTank::diffuseBlock (int numFrames) noexcept
     }
 }
 
-void ReverbTank::interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept
 {
     // Frame i reads before any of the block is written, so its taps at delay k + frac are i
     // writes nearer: ages k - 1 - i .. k + 2 - i. The whole part k moves by a sample now and
@@ -131,7 +140,7 @@ void ReverbTank::interpolateLineReads (int line, int numFrames, float lowestDela
     }
 }
 
-void ReverbTank::runFeedbackNetworkBlock (int numFrames, float modulationDepth) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, float modulationDepth) noexcept
 {
     float swing[kNumLines], lowGain[kNumLines], highGain[kNumLines], phase[kNumLines], damp[kNumLines];
     float lowest[kNumLines], highest[kNumLines];

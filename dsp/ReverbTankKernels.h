@@ -91,7 +91,7 @@ namespace tankKernels
     // The lines' mean (for the Householder reflection) and their two output sums, each summed
     // in four lanes of lines l, l + 4, l + 8, l + 12; out (l) is line l's output.
     template <typename LineOutput>
-    LineMix mixLines (LineOutput&& out, float lateNorm) noexcept
+    QUORVEL_INLINE_KERNEL LineMix mixLines (LineOutput&& out, float lateNorm) noexcept
     {
         float sum[4] {}, first[4] {}, second[4] {};
 
@@ -139,6 +139,14 @@ namespace tankKernels
     {
         for (const auto& pair : kHadamardPairs)
             butterfly (x[pair[0]], x[pair[1]]);
+    }
+
+    // The output's band limit: a one-pole low cut, then a one-pole high cut of what it leaves.
+    inline float bandLimit (float y, float& low, float& high, float lowCut, float highCut, float gain) noexcept
+    {
+        low += (y - low) * lowCut;
+        high += (y - low - high) * highCut;
+        return high * gain;
     }
 
     inline float earlySumFirst (const float (&io)[8]) noexcept

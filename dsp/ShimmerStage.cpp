@@ -98,7 +98,7 @@ float ShimmerStage::nextRandom() noexcept
     return (float) (x >> 8) * 0x1p-24f;
 }
 
-int ShimmerStage::advanceHeads() noexcept
+QUORVEL_WIDE_VECTORS int ShimmerStage::advanceHeads() noexcept
 {
     for (int h = 0; h < kNumHeads; ++h)
     {
@@ -130,7 +130,7 @@ int ShimmerStage::advanceHeads() noexcept
     return (int) nearest;
 }
 
-void ShimmerStage::renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept
+QUORVEL_WIDE_VECTORS void ShimmerStage::renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept
 {
     float sumL[2] {}, sumR[2] {}, energy[2] {};
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
     constexpr double kRate = 48000.0;
@@ -423,4 +426,91 @@ TEST_F (DelayModuleTest, ProcessNeverAllocates)
         delay->process (buffer, settings, 100.0 + i);
 
     EXPECT_EQ (counter.count(), 0);
+}
+
+TEST_F (DelayModuleTest, NonFiniteSettingsReadAsTheirDefaultsOrDry)
+{
+    struct Field { const char* name; float DelaySettings::*member; float fallback; };
+    const Field fields[] = {
+        { "timeMs", &DelaySettings::timeMs, 375.0f },
+        { "feedback", &DelaySettings::feedback, 0.3f },
+        { "mix", &DelaySettings::mix, 0.0f },
+        { "highCutHz", &DelaySettings::highCutHz, 8000.0f },
+        { "lowCutHz", &DelaySettings::lowCutHz, 120.0f },
+        { "duck", &DelaySettings::duck, 0.0f },
+        { "width", &DelaySettings::width, 1.0f },
+        { "offsetMs", &DelaySettings::offsetMs, 0.0f },
+        { "diffusion", &DelaySettings::diffusion, 0.0f },
+    };
+
+    auto base = wetOnly (20.0f, 0.7f);
+    base.mix = 0.6f;
+    base.duck = 0.4f;
+    base.width = 1.5f;
+    base.offsetMs = 4.0f;
+    base.diffusion = 0.5f;
+    base.highCutHz = 5000.0f;
+    base.lowCutHz = 300.0f;
+
+    auto input = signals::noise (4800, 0.5f, 13);
+    input.resize (9600, 0.0f);
+
+    for (const auto& field : fields)
+    {
+        auto expectedSettings = base;
+        expectedSettings.*field.member = field.fallback;
+        SetUp();
+        const auto expected = run (input, input, expectedSettings);
+
+        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity() })
+        {
+            auto settings = base;
+            settings.*field.member = value;
+            SetUp();
+            const auto out = run (input, input, settings);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_TRUE (std::all_of (out[(size_t) ch].begin(), out[(size_t) ch].end(), [] (float x) { return std::isfinite (x); }))
+                    << field.name << " = " << value;
+                EXPECT_EQ (signals::firstDifference (out[(size_t) ch], expected[(size_t) ch]), -1) << field.name << " = " << value;
+            }
+        }
+    }
+}
+
+TEST_F (DelayModuleTest, OffsetAndWidthGlidesWaitThroughMonoBlocks)
+{
+    auto before = wetOnly (50.0f, 0.4f);
+    auto after = before;
+    after.offsetMs = 20.0f;
+    after.width = 0.3f;
+
+    const auto noise = signals::noise (4 * kBlock, 0.5f, 17);
+    const auto other = signals::noise (4 * kBlock, 0.5f, 18);
+
+    // Mono blocks run with `monoSettings`, then stereo blocks with the changed settings; the
+    // mono blocks use neither smoother, so either way the change glides from its start.
+    const auto render = [&] (const DelaySettings& monoSettings)
+    {
+        SetUp();
+        settle (before);
+        auto mono = signals::makeBuffer (noise, 1);
+        process (mono, monoSettings);
+        return run (noise, other, after);
+    };
+
+    const auto paused = render (after);
+    const auto reference = render (before);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (signals::firstDifference (paused[(size_t) ch], reference[(size_t) ch]), -1) << ch;
+
+    // The glide does move in stereo: the changed settings differ from the old ones.
+    SetUp();
+    settle (before);
+    auto mono = signals::makeBuffer (noise, 1);
+    process (mono, before);
+    EXPECT_NE (signals::firstDifference (run (noise, other, before)[1], reference[1]), -1);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <complex>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -547,4 +548,190 @@ TEST_F (ReverbModuleTest, EmptyBlocksChangeNothingAndProcessNeverAllocates)
 
     EXPECT_EQ (counter.count(), 0);
     EXPECT_FALSE (reverb->idleResetDone);
+}
+
+TEST (ReverbModuleUnprepared, ProcessLeavesTheAudioAsItIs)
+{
+    ReverbModule reverb;
+    auto settings = wetOnly (2);
+    settings.shimmer = 0.5f;
+    const auto input = signals::noise (kBlock, 0.5f, 41);
+
+    for (const auto channels : { 1, 2 })
+    {
+        auto buffer = signals::makeBuffer (input, channels);
+        reverb.process (buffer, settings);
+
+        for (int ch = 0; ch < channels; ++ch)
+            EXPECT_EQ (signals::firstDifference (signals::channel (buffer, ch), input), -1) << channels;
+    }
+}
+
+TEST_F (ReverbModuleTest, NonFiniteSettingsReadAsTheirDefaults)
+{
+    struct Field { const char* name; float ReverbSettings::*member; float fallback; };
+    const Field fields[] = {
+        { "size", &ReverbSettings::size, 0.5f },
+        { "decay", &ReverbSettings::decay, 0.5f },
+        { "preDelayMs", &ReverbSettings::preDelayMs, 0.0f },
+        { "damping", &ReverbSettings::damping, 0.5f },
+        { "lowCutHz", &ReverbSettings::lowCutHz, 20.0f },
+        { "highCutHz", &ReverbSettings::highCutHz, 20000.0f },
+        { "width", &ReverbSettings::width, 1.0f },
+        { "mix", &ReverbSettings::mix, 0.0f },
+        { "modulation", &ReverbSettings::modulation, 1.0f },
+        { "density", &ReverbSettings::density, 1.0f },
+        { "shimmer", &ReverbSettings::shimmer, 0.0f },
+        { "color", &ReverbSettings::color, 0.0f },
+        { "diffuse", &ReverbSettings::diffuse, 1.0f },
+    };
+
+    auto base = wetOnly (0);
+    base.size = 0.3f;
+    base.decay = 0.7f;
+    base.preDelayMs = 15.0f;
+    base.damping = 0.2f;
+    base.lowCutHz = 200.0f;
+    base.highCutHz = 9000.0f;
+    base.width = 1.4f;
+    base.mix = 0.6f;
+    base.modulation = 1.5f;
+    base.density = 0.7f;
+    base.shimmer = 0.4f;
+    base.color = 0.3f;
+    base.diffuse = 1.6f;
+
+    auto input = signals::noise ((int) (0.05 * kRate), 0.5f, 43);
+    input.resize ((size_t) (0.2 * kRate), 0.0f);
+
+    for (const auto& field : fields)
+    {
+        auto expectedSettings = base;
+        expectedSettings.*field.member = field.fallback;
+        SetUp();
+        const auto expected = run (input, expectedSettings);
+        const auto expectedParams = deriveReverbParams (expectedSettings);
+
+        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity() })
+        {
+            auto settings = base;
+            settings.*field.member = value;
+
+            // The functions the editor draws with take the same fallback.
+            EXPECT_EQ (reverbDecaySeconds (settings), reverbDecaySeconds (expectedSettings)) << field.name << " = " << value;
+            EXPECT_EQ (reverbLevelMatchDb (settings), reverbLevelMatchDb (expectedSettings)) << field.name << " = " << value;
+            EXPECT_EQ (reverbShimmerLowPassHz (settings), reverbShimmerLowPassHz (expectedSettings)) << field.name << " = " << value;
+
+            const auto params = deriveReverbParams (settings);
+            const float derived[] = { params.size, params.damping, params.preDelayMs, params.effectiveDecaySeconds,
+                                      params.density, params.modulation, params.diffuseScale };
+            const float expectedDerived[] = { expectedParams.size, expectedParams.damping, expectedParams.preDelayMs,
+                                              expectedParams.effectiveDecaySeconds, expectedParams.density,
+                                              expectedParams.modulation, expectedParams.diffuseScale };
+
+            for (size_t i = 0; i < std::size (derived); ++i)
+                EXPECT_EQ (derived[i], expectedDerived[i]) << field.name << " = " << value << ", derived field " << i;
+
+            SetUp();
+            const auto out = run (input, settings);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_TRUE (std::all_of (out[(size_t) ch].begin(), out[(size_t) ch].end(), [] (float x) { return std::isfinite (x); }))
+                    << field.name << " = " << value;
+                EXPECT_EQ (signals::firstDifference (out[(size_t) ch], expected[(size_t) ch]), -1) << field.name << " = " << value;
+            }
+        }
+    }
+}
+
+TEST_F (ReverbModuleTest, ShimmerSwitchingBackOnStartsWithEmptyBuffers)
+{
+    // A short Room: a second after the input stops the tank is more than 200 dB down.
+    auto settings = wetOnly (1);
+    settings.decay = 0.0f;
+    settings.shimmer = 1.0f;
+    run (signals::noise ((int) (0.3 * kRate), 0.5f, 45), settings);
+
+    // Off long enough for the shimmer's ramp to reach 0 and the path to switch out.
+    settings.shimmer = 0.0f;
+    const auto faded = run (std::vector<float> ((size_t) kRate, 0.0f), settings);
+    EXPECT_LT (signals::peak (faded[0], (int) kRate - kBlock), 1.0e-6);
+
+    // Back on with silence: whatever the shimmer held from before would be fed into the tank.
+    settings.shimmer = 1.0f;
+    const auto back = run (std::vector<float> ((size_t) (0.3 * kRate), 0.0f), settings);
+    EXPECT_LT (signals::peak (back[0]), 1.0e-6);
+    EXPECT_LT (signals::peak (back[1]), 1.0e-6);
+}
+
+TEST_F (ReverbModuleTest, TheWetLevelStartsAtItsTargetAfterAReset)
+{
+    // Hall at decay 1 and 0.5 share the tank's lengths but not the level match (-4.71 and
+    // -2.65 dB), so after a reset the two histories play one impulse alike only when the
+    // level does not glide from where it was.
+    const auto settings = wetOnly (2);
+    auto longer = settings;
+    longer.decay = 1.0f;
+    EXPECT_NE (reverbLevelMatchDb (settings), reverbLevelMatchDb (longer));
+
+    const auto afterReset = [&] (const ReverbSettings& before)
+    {
+        SetUp();
+        run (signals::noise ((int) (0.2 * kRate), 0.5f, 47), before);
+        reverb->reset();
+        return run (signals::impulse ((int) (0.3 * kRate)), settings);
+    };
+
+    const auto fromLonger = afterReset (longer);
+    const auto fromSame = afterReset (settings);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (signals::firstDifference (fromLonger[(size_t) ch], fromSame[(size_t) ch]), -1) << ch;
+
+    EXPECT_GT (signals::peak (fromSame[0]), 0.001);
+}
+
+TEST_F (ReverbModuleTest, ExtremeSettingsWithFullShimmerStayFiniteAndBoundedAtAnyRate)
+{
+    struct Case { int type; float size, decay, damping, density, modulation, diffuse, color, lowCutHz, highCutHz; };
+    const Case cases[] = {
+        { 0, 1, 1, 0, 2, 2, 2, 1, 20, 20000 },
+        { 1, 0, 1, 1, 0, 0.25f, 0, -1, 2000, 500 },
+        { 2, 1, 1, 0, 2, 2, 0, 1, 20, 20000 },
+        { 2, 0, 0, 1, 2, 2, 2, -1, 20, 20000 },
+    };
+
+    for (const auto rate : { 22050.0, 192000.0 })
+        for (const auto& c : cases)
+        {
+            prepare (rate, kBlock);
+            auto settings = wetOnly (c.type);
+            settings.size = c.size;
+            settings.decay = c.decay;
+            settings.damping = c.damping;
+            settings.density = c.density;
+            settings.modulation = c.modulation;
+            settings.diffuse = c.diffuse;
+            settings.color = c.color;
+            settings.lowCutHz = c.lowCutHz;
+            settings.highCutHz = c.highCutHz;
+            settings.preDelayMs = 600.0f;
+            settings.width = 2.0f;
+            settings.shimmer = 1.0f;
+
+            auto input = signals::noise ((int) (0.5 * rate), 0.9f, 49);
+            input.resize ((size_t) (2.0 * rate), 0.0f);
+            const auto out = run (input, signals::noise ((int) (2.0 * rate), 0.9f, 50), settings);
+
+            // Full shimmer on a long decay sustains itself after the input stops (peaks near 13),
+            // but the tanh limits what it feeds back, so the level settles instead of running away.
+            for (const auto& channel : out)
+            {
+                EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }))
+                    << rate << " type " << c.type;
+                EXPECT_LT (signals::peak (channel), 32.0) << rate << " type " << c.type;
+            }
+        }
 }
