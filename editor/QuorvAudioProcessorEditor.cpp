@@ -33,23 +33,33 @@ QuorvAudioProcessorEditor::QuorvAudioProcessorEditor (QuorvAudioProcessor& p)
       slotAButton ("A"),
       slotBButton ("B"),
       copySlotButton (copyCaption (0)),
+      utilityBar (p, p.parameters),
+      macroBar (p),
       previousPresetButton (-1),
       nextPresetButton (+1),
       presetField ("Preset"),
       savePresetButton ("Save"),
+      saturationPanel (p.parameters),
+      dynamicsPanel (p.dynamics, p.parameters),
+      delayPanel (p.parameters),
       inputMeter (p.inputAnalyser, "IN"),
       outputMeter (p.outputAnalyser, "OUT")
 {
     applyScaleFromEnvironment();
     setLookAndFeel (&lookAndFeel);
 
-    // Not yet part of the window: the six module panels and the utility bar join it here.
+    // Not yet part of the window: the EQ and filter panels join it after the saturation
+    // panel, the reverb panel after the delay panel.
+    addAndMakeVisible (saturationPanel);
+    addAndMakeVisible (dynamicsPanel);
+    addAndMakeVisible (delayPanel);
+    addAndMakeVisible (utilityBar);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
 
     wireRouteBar();
     addAndMakeVisible (routeBar);
-    // Not yet part of the window: the macro bar joins it here.
+    addAndMakeVisible (macroBar);
 
     wireHeader();
     setUpMasterSliders();
@@ -246,8 +256,14 @@ void QuorvAudioProcessorEditor::timerCallback()
     inputMeter.refresh();
     outputMeter.refresh();
 
-    // Not yet part of the window: the utility bar, the macro bar and the six module panels
-    // (saturation, EQ, filter, dynamics, delay, reverb) refresh here, in that order.
+    utilityBar.refresh();
+    macroBar.refresh();
+
+    // Not yet part of the window: the EQ and filter panels refresh after the saturation
+    // panel, the reverb panel last.
+    saturationPanel.refresh();
+    dynamicsPanel.refresh();
+    delayPanel.refresh();
 }
 
 void QuorvAudioProcessorEditor::refreshHeader()

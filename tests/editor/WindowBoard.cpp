@@ -14,8 +14,9 @@ namespace
     constexpr int kMargin = 16;
     constexpr int kLabelHeight = 22;
 
-    // A second of a 220 Hz tone at about -4 dBFS, so that the meters and chips show levels.
-    void playTone (QuorvAudioProcessor& processor)
+    // A second of a 220 Hz tone at about -4 dBFS, so that the meters, the chips and the
+    // dynamics scope show levels; the window ticks after each block.
+    void playTone (QuorvAudioProcessor& processor, QuorvAudioProcessorEditor& editor)
     {
         constexpr double rate = 48000.0;
         constexpr int block = 512;
@@ -34,12 +35,12 @@ namespace
             }
 
             processor.processBlock (buffer, midi);
+            editor.timerCallback();
         }
     }
 
-    // Where the utility bar, the macro bar and the module panels go, which the window
-    // does not show yet.
-    void outlineReservedAreas (juce::Graphics& g, const QuorvAudioProcessorEditor& editor)
+    // Where the module panels go that the window does not show yet.
+    void outlineReservedAreas (juce::Graphics& g, QuorvAudioProcessorEditor& editor)
     {
         const auto outline = [&g] (juce::Rectangle<int> area, const juce::String& name)
         {
@@ -55,11 +56,9 @@ namespace
             g.drawText (name, area.reduced (10, 6), juce::Justification::topLeft, true);
         };
 
-        outline (editor.getUtilityBarArea(), "utility bar");
-        outline (editor.getMacroBarArea(), "macro bar");
-
         for (int m = 0; m < kNumModules; ++m)
-            outline (editor.getPanelArea (m), moduleShortName (m) + " " + juce::String (editor.getPanelArea (m).getWidth()) + " px");
+            if (editor.getPanel (m) == nullptr)
+                outline (editor.getPanelArea (m), moduleShortName (m) + " " + juce::String (editor.getPanelArea (m).getWidth()) + " px");
     }
 
     struct Shot
@@ -109,12 +108,10 @@ juce::Image paintWindowBoard()
     for (const auto& shot : shots)
     {
         QuorvAudioProcessor processor;
-        playTone (processor);
-
         QuorvAudioProcessorEditor editor (processor);
         editor.setSize (shot.width, shot.height);
         shot.prepare (editor);
-        editor.timerCallback();
+        playTone (processor, editor);
 
         g.setColour (Palette::textDim);
         g.setFont (getFont (TextStyles::body));
