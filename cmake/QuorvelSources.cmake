@@ -93,6 +93,12 @@ set (QUORVEL_SOURCES
     editor/panels/PressScope.cpp
     editor/panels/PressBandStrip.cpp
     editor/panels/DynamicsPanel.cpp
+    editor/panels/ReverbVisual.cpp
+    editor/panels/ReverbPanel.cpp
+    editor/panels/SpectrumAnalyser.cpp
+    editor/panels/EqPanel.cpp
+    editor/panels/EqPanelDisplay.cpp
+    editor/panels/FilterPanel.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

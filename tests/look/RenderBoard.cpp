@@ -6,6 +6,8 @@
 #include "../editor/WindowBoard.h"
 #include "editor/PanelBoards.h"
 #include "editor/DynamicsPanelBoard.h"
+#include "editor/ReverbPanelBoard.h"
+#include "editor/EqFilterPanelBoards.h"
 
 #include "editor/BarsBoard.h"
 #include "editor/RouteBar.h"
@@ -418,6 +420,10 @@ int main (int argc, char** argv)
             { "delay-panel.png", paintDelayPanelBoard (processor) },
             { "bars.png", paintBarsBoard() },
             { "dynamics-panel.png", paintDynamicsPanelBoard() },
+            { "reverb-panel-basic.png", paintReverbPanelBoard (false) },
+            { "reverb-panel-advanced.png", paintReverbPanelBoard (true) },
+            { "eq-panel.png", paintEqPanelBoard() },
+            { "filter-panel.png", paintFilterPanelBoard() },
         };
 
         for (const auto& [name, board] : boards)

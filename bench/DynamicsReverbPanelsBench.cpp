@@ -1,4 +1,5 @@
 #include "editor/panels/DynamicsPanel.h"
+#include "editor/panels/ReverbPanel.h"
 #include "engine/QuorvAudioProcessor.h"
 #include "look/QuorvLookAndFeel.h"
 
@@ -8,8 +9,8 @@
 
 #include <cmath>
 
-// Message-thread costs of the dynamics panel on the editor's 16 ms tick, per call (no audio:
-// no real-time factor).
+// Message-thread costs of the dynamics and reverb panels on the editor's 16 ms tick, per call
+// (no audio: no real-time factor).
 namespace
 {
     void setParameter (QuorvAudioProcessor& processor, const char* id, float value)
@@ -77,7 +78,50 @@ namespace
         state.counters["paints/s"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
+
+    // Argument: the type (0 PLATE, 2 HALL). A steady poll: nothing changes, nothing repaints.
+    void reverbPanelRefresh (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        QuorvAudioProcessor processor;
+        setParameter (processor, "rev.type", (float) state.range (0));
+        ReverbPanel panel (processor.parameters);
+        panel.setSize (216, 688);
+        panel.refresh();
+
+        for (auto _ : state)
+            panel.refresh();
+
+        state.counters["polls/s"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    }
+
+    // The Tail view at the regular window size, halfway through a type cross-fade, so that
+    // both types' pictures and sketches are drawn.
+    void reverbVisualPaint (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        QuorvLookAndFeel lf;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lf);
+        ReverbVisual visual;
+        visual.setSize (192, 286);
+        ReverbSettings hall;
+        hall.type = 2;
+        visual.settings = hall;
+        visual.previousType = 1;
+        visual.morph = 0.48f;
+
+        juce::Image image (juce::Image::ARGB, 192, 286, true);
+        juce::Graphics g (image);
+
+        for (auto _ : state)
+            visual.paint (g);
+
+        state.counters["paints/s"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 }
 
 BENCHMARK (dynamicsPanelRefresh)->Arg (0)->Arg (3);
 BENCHMARK (pressScopePaint);
+BENCHMARK (reverbPanelRefresh)->Arg (0)->Arg (2);
+BENCHMARK (reverbVisualPaint);
