@@ -233,11 +233,7 @@ void QuorvAudioProcessorEditor::layoutModuleRow (int contentX, int contentWidth,
     {
         const auto width = widths[(size_t) module];
         panelAreas[(size_t) module] = { x, rowY, width, rowHeight };
-
-        // Not yet part of the window: the EQ, filter and reverb panels, whose places stay empty.
-        if (auto* panel = getPanel (module))
-            panel->setBounds (panelAreas[(size_t) module]);
-
+        getPanel (module).setBounds (panelAreas[(size_t) module]);
         x += width + m;
     }
 }
@@ -248,15 +244,10 @@ juce::Slider* QuorvAudioProcessorEditor::masterSlider (int column)
     return sliders[juce::jlimit (0, 2, column)];
 }
 
-ModuleTile* QuorvAudioProcessorEditor::getPanel (int module) noexcept
+ModuleTile& QuorvAudioProcessorEditor::getPanel (int module) noexcept
 {
-    switch (juce::jlimit (0, kNumModules - 1, module))
-    {
-        case saturationModule: return &saturationPanel;
-        case dynamicsModule: return &dynamicsPanel;
-        case delayModule: return &delayPanel;
-        default: return nullptr;
-    }
+    ModuleTile* const panels[] = { &saturationPanel, &eqPanel, &filterPanel, &dynamicsPanel, &delayPanel, &reverbPanel };
+    return *panels[juce::jlimit (0, kNumModules - 1, module)];
 }
 
 juce::Rectangle<int> QuorvAudioProcessorEditor::getPanelArea (int module) const

@@ -40,19 +40,20 @@ QuorvAudioProcessorEditor::QuorvAudioProcessorEditor (QuorvAudioProcessor& p)
       presetField ("Preset"),
       savePresetButton ("Save"),
       saturationPanel (p.parameters),
+      eqPanel (p, p.parameters),
+      filterPanel (p, p.filter, p.parameters),
       dynamicsPanel (p.dynamics, p.parameters),
       delayPanel (p.parameters),
+      reverbPanel (p.parameters),
       inputMeter (p.inputAnalyser, "IN"),
       outputMeter (p.outputAnalyser, "OUT")
 {
     applyScaleFromEnvironment();
     setLookAndFeel (&lookAndFeel);
 
-    // Not yet part of the window: the EQ and filter panels join it after the saturation
-    // panel, the reverb panel after the delay panel.
-    addAndMakeVisible (saturationPanel);
-    addAndMakeVisible (dynamicsPanel);
-    addAndMakeVisible (delayPanel);
+    for (int m = 0; m < kNumModules; ++m)
+        addAndMakeVisible (getPanel (m));
+
     addAndMakeVisible (utilityBar);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
@@ -259,11 +260,12 @@ void QuorvAudioProcessorEditor::timerCallback()
     utilityBar.refresh();
     macroBar.refresh();
 
-    // Not yet part of the window: the EQ and filter panels refresh after the saturation
-    // panel, the reverb panel last.
     saturationPanel.refresh();
+    eqPanel.refresh();
+    filterPanel.refresh();
     dynamicsPanel.refresh();
     delayPanel.refresh();
+    reverbPanel.refresh();
 }
 
 void QuorvAudioProcessorEditor::refreshHeader()

@@ -6,6 +6,9 @@
 #include "editor/UtilityBar.h"
 #include "editor/panels/DelayPanel.h"
 #include "editor/panels/DynamicsPanel.h"
+#include "editor/panels/EqPanel.h"
+#include "editor/panels/FilterPanel.h"
+#include "editor/panels/ReverbPanel.h"
 #include "editor/panels/SaturationPanel.h"
 #include "engine/ModuleIndex.h"
 #include "engine/PresetStore.h"
@@ -52,9 +55,8 @@ public:
     // Where the layout puts a module's panel, by module index.
     juce::Rectangle<int> getPanelArea (int module) const;
 
-    // The panel of a module (index limited to 0..5); null for a module whose panel is not
-    // part of the window.
-    ModuleTile* getPanel (int module) noexcept;
+    // The panel of a module, the index limited to 0..5.
+    ModuleTile& getPanel (int module) noexcept;
 
     // The knob size and form the layout hands to the utility and macro bars.
     int getLayoutKnobSize() const noexcept { return layoutKnobSize; }
@@ -95,11 +97,12 @@ private:
     juce::String shownPresetName { "|" };
 
 public:
-    // Not yet part of the window: eqPanel and filterPanel go between the saturation and
-    // dynamics panels, reverbPanel after the delay panel.
     SaturationPanel saturationPanel;
+    EqPanel eqPanel;
+    FilterPanel filterPanel;
     DynamicsPanel dynamicsPanel;
     DelayPanel delayPanel;
+    ReverbPanel reverbPanel;
     EdgeMeter inputMeter;
     EdgeMeter outputMeter;
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace
 {
@@ -300,18 +301,19 @@ TEST_F (EditorLayoutTest, BarsAndPanelsAreChildrenWithTheirPlacesAtEverySize)
             const Rect expected (x, rowY, widths[(size_t) module], rowHeight);
             EXPECT_EQ (editor->getPanelArea (module), expected) << s.w << " module " << module;
 
-            if (auto* panel = editor->getPanel (module))
-            {
-                EXPECT_EQ (panel->getBounds(), expected) << s.w << " module " << module;
-                EXPECT_EQ (panel->getModuleIndex(), module);
-            }
+            auto& panel = editor->getPanel (module);
+            EXPECT_EQ (panel.getBounds(), expected) << s.w << " module " << module;
+            EXPECT_EQ (panel.getModuleIndex(), module);
 
             x += widths[(size_t) module] + m;
         }
 
-        for (juce::Component* child : { (juce::Component*) &editor->utilityBar, (juce::Component*) &editor->macroBar,
-                                        (juce::Component*) &editor->saturationPanel, (juce::Component*) &editor->dynamicsPanel,
-                                        (juce::Component*) &editor->delayPanel })
+        std::vector<juce::Component*> children { &editor->utilityBar, &editor->macroBar };
+
+        for (int module = 0; module < kNumModules; ++module)
+            children.push_back (&editor->getPanel (module));
+
+        for (auto* child : children)
         {
             EXPECT_EQ (child->getParentComponent(), editor.get());
             EXPECT_TRUE (child->isVisible());

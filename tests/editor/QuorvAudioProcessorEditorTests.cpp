@@ -467,8 +467,11 @@ TEST_F (EditorTest, TickRefreshesTheBarsAndPanelsFromTheParameterTree)
     } cases[] = {
         { "util.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.utilityBar.gainKnob); } },
         { "sat.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.saturationPanel.driveKnob); } },
+        { "eq.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (*e.eqPanel.getKnob (0, ".freq")); } },
+        { "flt.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.filterPanel.getSweepKnob()); } },
         { "dyn.mode", 0.0f, 3.0f, [] (QuorvAudioProcessorEditor& e) { return e.dynamicsPanel.bandStrip.isVisible(); } },
         { "dly.sync", 0.0f, 1.0f, [] (QuorvAudioProcessorEditor& e) { return e.delayPanel.divisionKnob.isVisible(); } },
+        { "rev.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.reverbPanel.decayKnob); } },
     };
 
     for (const auto& c : cases)
@@ -491,11 +494,12 @@ TEST_F (EditorTest, ChildrenStackInConstructionOrder)
 {
     // Panels first, then the utility bar and the meters, then the chain and macro bars, then
     // the header: later children paint over earlier ones.
-    const std::initializer_list<juce::Component*> order { &editor->saturationPanel, &editor->dynamicsPanel,
-                                                           &editor->delayPanel,      &editor->utilityBar,
-                                                           &editor->inputMeter,      &editor->outputMeter,
-                                                           &editor->routeBar,        &editor->macroBar,
-                                                           &editor->previousPresetButton };
+    const std::initializer_list<juce::Component*> order { &editor->saturationPanel, &editor->eqPanel,
+                                                           &editor->filterPanel,     &editor->dynamicsPanel,
+                                                           &editor->delayPanel,      &editor->reverbPanel,
+                                                           &editor->utilityBar,      &editor->inputMeter,
+                                                           &editor->outputMeter,     &editor->routeBar,
+                                                           &editor->macroBar,        &editor->previousPresetButton };
     auto previous = -1;
 
     for (auto* child : order)

@@ -39,28 +39,6 @@ namespace
         }
     }
 
-    // Where the module panels go that the window does not show yet.
-    void outlineReservedAreas (juce::Graphics& g, QuorvAudioProcessorEditor& editor)
-    {
-        const auto outline = [&g] (juce::Rectangle<int> area, const juce::String& name)
-        {
-            g.setColour (Palette::muted.withAlpha (0.6f));
-            const float dashes[] = { 4.0f, 4.0f };
-            juce::Path box;
-            box.addRectangle (area.toFloat().reduced (0.5f));
-            juce::Path dashed;
-            juce::PathStrokeType (1.0f).createDashedStroke (dashed, box, dashes, 2);
-            g.fillPath (dashed);
-            g.setColour (Palette::textDim);
-            g.setFont (getFont (TextStyles::caption));
-            g.drawText (name, area.reduced (10, 6), juce::Justification::topLeft, true);
-        };
-
-        for (int m = 0; m < kNumModules; ++m)
-            if (editor.getPanel (m) == nullptr)
-                outline (editor.getPanelArea (m), moduleShortName (m) + " " + juce::String (editor.getPanelArea (m).getWidth()) + " px");
-    }
-
     struct Shot
     {
         const char* label;
@@ -73,7 +51,8 @@ juce::Image paintWindowBoard()
 {
     // The window makes the user preset folder; it goes into a temporary one.
     const TemporaryConfigHome home;
-    const ScopedEnvironment noScale ("KELVO_UI_SCALE", nullptr), noSize ("KELVO_UI_SIZE", nullptr);
+    const ScopedEnvironment noScale ("KELVO_UI_SCALE", nullptr), noSize ("KELVO_UI_SIZE", nullptr),
+        noMacroMap ("QV_MACROMAP", nullptr), noAdvanced ("QV_ADVANCED", nullptr);
 
     const Shot shots[] = {
         { "1440 x 940: the default window, factory preset Init, slot A", 1440, 940, [] (QuorvAudioProcessorEditor&) {} },
@@ -122,7 +101,6 @@ juce::Image paintWindowBoard()
         g.setOrigin ({ kMargin, top });
         g.reduceClipRegion (editor.getLocalBounds());
         editor.paintEntireComponent (g, false);
-        outlineReservedAreas (g, editor);
         top += shot.height + kMargin;
     }
 
