@@ -29,31 +29,6 @@ namespace
     constexpr int kMasterColumnHeight = 78;
     constexpr int kMinKnob = 44;
     constexpr int kMaxKnob = 56;
-
-    // The toggle captions of the utility bar's two columns.
-    const char* const utilityFirstColumn[] = { "Bass mono", "Invert L", "Mute" };
-    const char* const utilitySecondColumn[] = { "DC block", "Invert R" };
-
-    float widestCaption (std::initializer_list<const char*> captions)
-    {
-        auto widest = 0.0f;
-
-        for (const auto* caption : captions)
-            widest = std::max (widest, LitButton (caption, LitButton::captionStyle).getCaptionWidth());
-
-        return widest;
-    }
-
-    // The utility bar's preferred width for its form and knob width; the bar's own
-    // getPreferredWidth takes over once the bar is part of the window.
-    int utilityBarPreferredWidth (bool wide, int knobWidth)
-    {
-        const auto captions = (int) std::ceil (
-            widestCaption ({ utilityFirstColumn[0], utilityFirstColumn[1], utilityFirstColumn[2] })
-            + widestCaption ({ utilitySecondColumn[0], utilitySecondColumn[1] }));
-
-        return captions + (wide ? 200 : 38) + 4 * knobWidth;
-    }
 }
 
 bool isLargeLayout (int width, int height) noexcept
@@ -200,14 +175,15 @@ void QuorvAudioProcessorEditor::layoutControlRow (int contentX, int contentWidth
     const auto buttonWidth = (int) std::ceil (std::max (bypassButton.getCaptionWidth(), deltaButton.getCaptionWidth()));
     wideLayout = contentWidth >= kWideContent;
     layoutKnobSize = wideLayout ? kMaxKnob
-                                : std::clamp ((contentWidth - (2 * m + 56) - buttonWidth - utilityBarPreferredWidth (false, 0)) / 11,
+                                : std::clamp ((contentWidth - (2 * m + 56) - buttonWidth - utilityBar.getPreferredWidth (false, 0)) / 11,
                                               kMinKnob, kMaxKnob);
 
-    // Not yet part of the window: the utility bar takes wideLayout and layoutKnobSize, the
-    // macro bar layoutKnobSize, here, and each bar its area below.
+    utilityBar.wide = wideLayout;
+    utilityBar.knobWidth = layoutKnobSize;
+    macroBar.knobSize = layoutKnobSize;
 
-    const auto utilityWidth = std::min (utilityBarPreferredWidth (wideLayout, layoutKnobSize), contentWidth);
-    utilityBarArea = { contentX, y0, utilityWidth, kControlRowHeight };
+    const auto utilityWidth = std::min (utilityBar.getPreferredWidth (wideLayout, layoutKnobSize), contentWidth);
+    utilityBar.setBounds (contentX, y0, utilityWidth, kControlRowHeight);
     LayoutRun run (contentWidth - utilityWidth);
 
     const auto macroX = contentX + utilityWidth + run.take (m);
@@ -216,7 +192,7 @@ void QuorvAudioProcessorEditor::layoutControlRow (int contentX, int contentWidth
     masterArea = { macroX + beforeMaster - masterWidth, y0, masterWidth, kControlRowHeight };
 
     run.take (m);
-    macroBarArea = { macroX, y0, run.remaining(), kControlRowHeight };
+    macroBar.setBounds (macroX, y0, run.remaining(), kControlRowHeight);
 
     layoutMasterSection (buttonWidth);
 }
@@ -257,16 +233,21 @@ void QuorvAudioProcessorEditor::layoutModuleRow (int contentX, int contentWidth,
     {
         const auto width = widths[(size_t) module];
         panelAreas[(size_t) module] = { x, rowY, width, rowHeight };
+        getPanel (module).setBounds (panelAreas[(size_t) module]);
         x += width + m;
     }
-
-    // Not yet part of the window: each module panel takes its panelAreas entry here.
 }
 
 juce::Slider* QuorvAudioProcessorEditor::masterSlider (int column)
 {
     juce::Slider* const sliders[] = { &inputTrimSlider, &outputTrimSlider, &mixSlider };
     return sliders[juce::jlimit (0, 2, column)];
+}
+
+ModuleTile& QuorvAudioProcessorEditor::getPanel (int module) noexcept
+{
+    ModuleTile* const panels[] = { &saturationPanel, &eqPanel, &filterPanel, &dynamicsPanel, &delayPanel, &reverbPanel };
+    return *panels[juce::jlimit (0, kNumModules - 1, module)];
 }
 
 juce::Rectangle<int> QuorvAudioProcessorEditor::getPanelArea (int module) const

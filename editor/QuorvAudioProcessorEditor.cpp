@@ -33,23 +33,34 @@ QuorvAudioProcessorEditor::QuorvAudioProcessorEditor (QuorvAudioProcessor& p)
       slotAButton ("A"),
       slotBButton ("B"),
       copySlotButton (copyCaption (0)),
+      utilityBar (p, p.parameters),
+      macroBar (p),
       previousPresetButton (-1),
       nextPresetButton (+1),
       presetField ("Preset"),
       savePresetButton ("Save"),
+      saturationPanel (p.parameters),
+      eqPanel (p, p.parameters),
+      filterPanel (p, p.filter, p.parameters),
+      dynamicsPanel (p.dynamics, p.parameters),
+      delayPanel (p.parameters),
+      reverbPanel (p.parameters),
       inputMeter (p.inputAnalyser, "IN"),
       outputMeter (p.outputAnalyser, "OUT")
 {
     applyScaleFromEnvironment();
     setLookAndFeel (&lookAndFeel);
 
-    // Not yet part of the window: the six module panels and the utility bar join it here.
+    for (int m = 0; m < kNumModules; ++m)
+        addAndMakeVisible (getPanel (m));
+
+    addAndMakeVisible (utilityBar);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
 
     wireRouteBar();
     addAndMakeVisible (routeBar);
-    // Not yet part of the window: the macro bar joins it here.
+    addAndMakeVisible (macroBar);
 
     wireHeader();
     setUpMasterSliders();
@@ -246,8 +257,15 @@ void QuorvAudioProcessorEditor::timerCallback()
     inputMeter.refresh();
     outputMeter.refresh();
 
-    // Not yet part of the window: the utility bar, the macro bar and the six module panels
-    // (saturation, EQ, filter, dynamics, delay, reverb) refresh here, in that order.
+    utilityBar.refresh();
+    macroBar.refresh();
+
+    saturationPanel.refresh();
+    eqPanel.refresh();
+    filterPanel.refresh();
+    dynamicsPanel.refresh();
+    delayPanel.refresh();
+    reverbPanel.refresh();
 }
 
 void QuorvAudioProcessorEditor::refreshHeader()

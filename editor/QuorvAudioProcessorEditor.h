@@ -1,7 +1,15 @@
 #pragma once
 
 #include "editor/GlassHeader.h"
+#include "editor/MacroBar.h"
 #include "editor/RouteBar.h"
+#include "editor/UtilityBar.h"
+#include "editor/panels/DelayPanel.h"
+#include "editor/panels/DynamicsPanel.h"
+#include "editor/panels/EqPanel.h"
+#include "editor/panels/FilterPanel.h"
+#include "editor/panels/ReverbPanel.h"
+#include "editor/panels/SaturationPanel.h"
 #include "engine/ModuleIndex.h"
 #include "engine/PresetStore.h"
 #include "engine/QuorvAudioProcessor.h"
@@ -44,10 +52,11 @@ public:
     // The preset menu that showPresetMenu opens, each item carrying its action.
     juce::PopupMenu createPresetMenu();
 
-    // Where the layout puts a module's panel, by module index, and the utility and macro bars.
+    // Where the layout puts a module's panel, by module index.
     juce::Rectangle<int> getPanelArea (int module) const;
-    juce::Rectangle<int> getUtilityBarArea() const noexcept { return utilityBarArea; }
-    juce::Rectangle<int> getMacroBarArea() const noexcept { return macroBarArea; }
+
+    // The panel of a module, the index limited to 0..5.
+    ModuleTile& getPanel (int module) noexcept;
 
     // The knob size and form the layout hands to the utility and macro bars.
     int getLayoutKnobSize() const noexcept { return layoutKnobSize; }
@@ -72,6 +81,8 @@ public:
     juce::TextButton slotAButton;
     juce::TextButton slotBButton;
     juce::TextButton copySlotButton;
+    UtilityBar utilityBar;
+    MacroBar macroBar;
 
     GlassHeader::ChevronButton previousPresetButton;
     GlassHeader::ChevronButton nextPresetButton;
@@ -81,6 +92,17 @@ public:
     juce::Rectangle<int> headerArea, chainArea, masterArea, sampleRateArea, titleArea, dividerArea;
     std::array<juce::Rectangle<int>, 3> masterColumns;
 
+private:
+    std::array<double, 3> shownMasterValues {};
+    juce::String shownPresetName { "|" };
+
+public:
+    SaturationPanel saturationPanel;
+    EqPanel eqPanel;
+    FilterPanel filterPanel;
+    DynamicsPanel dynamicsPanel;
+    DelayPanel delayPanel;
+    ReverbPanel reverbPanel;
     EdgeMeter inputMeter;
     EdgeMeter outputMeter;
 
@@ -108,12 +130,9 @@ private:
 
     juce::Slider* masterSlider (int column);
 
-    std::array<double, 3> shownMasterValues {};
-    juce::String shownPresetName { "|" };
     ModuleOrder laidOutOrder { -1, -1, -1, -1, -1, -1 };
 
     std::array<juce::Rectangle<int>, kNumModules> panelAreas;
-    juce::Rectangle<int> utilityBarArea, macroBarArea;
     int layoutKnobSize = 56;
     bool wideLayout = true;
 

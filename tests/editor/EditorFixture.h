@@ -48,6 +48,8 @@ struct EditorFixture
     TemporaryConfigHome home;
     ScopedEnvironment noScale { "KELVO_UI_SCALE", nullptr };
     ScopedEnvironment noSize { "KELVO_UI_SIZE", nullptr };
+    ScopedEnvironment noMacroMap { "QV_MACROMAP", nullptr };
+    ScopedEnvironment noAdvanced { "QV_ADVANCED", nullptr };
     QuorvAudioProcessor processor;
     std::unique_ptr<QuorvAudioProcessorEditor> editor;
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace
 {
@@ -99,11 +100,11 @@ TEST_F (EditorLayoutTest, DefaultSizeIsLargeAndWide)
     EXPECT_EQ (editor->outputMeter.getBounds(), Rect (1401, 64, 34, 856));
 
     const auto u = utilityWidth (true, 56);
-    EXPECT_EQ (editor->getUtilityBarArea(), Rect (44, 64, u, 114));
+    EXPECT_EQ (editor->utilityBar.getBounds(), Rect (44, 64, u, 114));
 
     const auto masterWidth = masterButtonWidth() + 60 + 3 * 56;
     EXPECT_EQ (editor->masterArea, Rect (44 + 1352 - masterWidth, 64, masterWidth, 114));
-    EXPECT_EQ (editor->getMacroBarArea(), Rect (44 + u + 12, 64, 1352 - u - 12 - masterWidth - 12, 114));
+    EXPECT_EQ (editor->macroBar.getBounds(), Rect (44 + u + 12, 64, 1352 - u - 12 - masterWidth - 12, 114));
 
     for (int m = 0; m < kNumModules; ++m)
     {
@@ -131,7 +132,7 @@ TEST_F (EditorLayoutTest, MinimumSizeIsNeitherLargeNorWide)
     EXPECT_EQ (editor->chainArea, Rect (38, 694, 924, 40));
     EXPECT_EQ (editor->inputMeter.getBounds(), Rect (1, 62, 34, 662));
     EXPECT_EQ (editor->outputMeter.getBounds(), Rect (965, 62, 34, 662));
-    EXPECT_EQ (editor->getUtilityBarArea(), Rect (38, 62, utilityWidth (false, knob), 114));
+    EXPECT_EQ (editor->utilityBar.getBounds(), Rect (38, 62, utilityWidth (false, knob), 114));
     EXPECT_EQ (editor->masterArea.getRight(), 38 + 924);
     EXPECT_EQ (editor->masterArea.getWidth(), buttonWidth + 32 + 3 * knob);
 
@@ -149,7 +150,7 @@ TEST_F (EditorLayoutTest, LargeButNotWideTakesTheKnobSizeFromTheNarrowRule)
     EXPECT_EQ (editor->getLayoutKnobSize(), knob);
     EXPECT_EQ (editor->chainArea, Rect (44, 830, 1212, 40));
     EXPECT_EQ (editor->getPanelArea (0).getY(), 190);
-    EXPECT_EQ (editor->getUtilityBarArea().getWidth(), utilityWidth (false, knob));
+    EXPECT_EQ (editor->utilityBar.getBounds().getWidth(), utilityWidth (false, knob));
     EXPECT_EQ (editor->masterArea.getWidth(), masterButtonWidth() + 32 + 3 * knob);
 }
 
@@ -258,6 +259,65 @@ TEST_F (EditorLayoutTest, TinySizesLayOutWithoutNegativeChildren)
         {
             EXPECT_GE (child->getWidth(), 0);
             EXPECT_GE (child->getHeight(), 0);
+        }
+    }
+}
+
+TEST_F (EditorLayoutTest, BarsAndPanelsAreChildrenWithTheirPlacesAtEverySize)
+{
+    const struct { int w, h; } sizes[] = { { 1440, 940 }, { 1000, 744 }, { 3200, 2000 } };
+
+    for (const auto& s : sizes)
+    {
+        resize (s.w, s.h);
+
+        const auto large = isLargeLayout (s.w, s.h);
+        const auto edge = large ? 10 : 6, gap = large ? 10 : 8, m = large ? 12 : 8;
+        const auto contentX = edge + gap + 24;
+        const auto cw = s.w - 2 * contentX;
+        const auto y0 = 54 + gap;
+        const auto wide = cw >= 1300;
+        const auto bw = masterButtonWidth();
+        const auto knob = wide ? 56 : juce::jlimit (44, 56, (cw - (2 * m + 56) - bw - utilityWidth (false, 0)) / 11);
+        const auto u = utilityWidth (wide, knob);
+        const auto masterWidth = bw + (wide ? 60 : 32) + 3 * knob;
+
+        EXPECT_EQ (editor->utilityBar.getBounds(), Rect (contentX, y0, u, 114)) << s.w;
+        EXPECT_EQ (editor->utilityBar.wide, wide) << s.w;
+        EXPECT_EQ (editor->utilityBar.knobWidth, knob) << s.w;
+        EXPECT_EQ (editor->macroBar.getBounds(), Rect (contentX + u + m, y0, cw - u - masterWidth - 2 * m, 114)) << s.w;
+        EXPECT_EQ (editor->macroBar.knobSize, knob) << s.w;
+
+        // The narrow form has no correlation meter: the bar was laid out with the form it got.
+        EXPECT_EQ (editor->utilityBar.getCorrelationBarArea().isEmpty(), ! wide) << s.w;
+
+        const auto rowY = y0 + 114 + m;
+        const auto rowHeight = s.h - 50 - rowY - m;
+        const auto widths = moduleColumnWidths (cw - 5 * m);
+        auto x = contentX;
+
+        for (const auto module : ModuleOrder { 5, 4, 1, 2, 0, 3 })
+        {
+            const Rect expected (x, rowY, widths[(size_t) module], rowHeight);
+            EXPECT_EQ (editor->getPanelArea (module), expected) << s.w << " module " << module;
+
+            auto& panel = editor->getPanel (module);
+            EXPECT_EQ (panel.getBounds(), expected) << s.w << " module " << module;
+            EXPECT_EQ (panel.getModuleIndex(), module);
+
+            x += widths[(size_t) module] + m;
+        }
+
+        std::vector<juce::Component*> children { &editor->utilityBar, &editor->macroBar };
+
+        for (int module = 0; module < kNumModules; ++module)
+            children.push_back (&editor->getPanel (module));
+
+        for (auto* child : children)
+        {
+            EXPECT_EQ (child->getParentComponent(), editor.get());
+            EXPECT_TRUE (child->isVisible());
+            EXPECT_EQ (&child->getLookAndFeel(), &editor->lookAndFeel);
         }
     }
 }

@@ -178,7 +178,7 @@ TEST_F (EditorPaintingTest, SurfaceCarriesTitleMakerDividerSampleRateAndMaster)
     // the header, the master section and the chain bar.
     EXPECT_EQ (differenceBounds (painted, bare, editor->masterArea.expanded (2)).getIntersection (editor->masterArea.expanded (1)),
                differenceBounds (painted, bare, editor->masterArea.expanded (2)));
-    EXPECT_TRUE (differenceBounds (painted, bare, editor->getUtilityBarArea()).isEmpty());
+    EXPECT_TRUE (differenceBounds (painted, bare, editor->utilityBar.getBounds()).isEmpty());
     EXPECT_TRUE (differenceBounds (painted, bare, editor->getPanelArea (0)).isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "editor/Attachments.h"
 #include "editor/RouteChipGeometry.h"
 #include "engine/FactoryPresets.h"
+#include "look/ComponentKeys.h"
 
 #include "support/GestureCounter.h"
 #include "support/HeadlessWindow.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -425,7 +427,10 @@ TEST_F (EditorTest, PresetFieldTakesNameAndTagOnlyWhenTheNameChanges)
 
 TEST_F (EditorTest, IdleTicksRepaintNothingAndMasterValuesRepaintOnlyTheirSection)
 {
-    tick();
+    // The dynamics panel's scope scrolls on until 225 ticks in a row have shown no activity.
+    for (int i = 0; i <= 225; ++i)
+        tick();
+
     recordRepaints();
     tick();
     tick();
@@ -448,6 +453,61 @@ TEST_F (EditorTest, IdleTicksRepaintNothingAndMasterValuesRepaintOnlyTheirSectio
     repaints.clear();
     tick();
     EXPECT_FALSE (repaints.empty());
+}
+
+TEST_F (EditorTest, TickRefreshesTheBarsAndPanelsFromTheParameterTree)
+{
+    const auto greyed = [] (const Knob& knob) { return (bool) knob.slider.getProperties()[ComponentKeys::glassOff]; };
+
+    const struct
+    {
+        const char* id;
+        float from, to;
+        std::function<bool (QuorvAudioProcessorEditor&)> shown;
+    } cases[] = {
+        { "util.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.utilityBar.gainKnob); } },
+        { "sat.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.saturationPanel.driveKnob); } },
+        { "eq.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (*e.eqPanel.getKnob (0, ".freq")); } },
+        { "flt.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.filterPanel.getSweepKnob()); } },
+        { "dyn.mode", 0.0f, 3.0f, [] (QuorvAudioProcessorEditor& e) { return e.dynamicsPanel.bandStrip.isVisible(); } },
+        { "dly.sync", 0.0f, 1.0f, [] (QuorvAudioProcessorEditor& e) { return e.delayPanel.divisionKnob.isVisible(); } },
+        { "rev.on", 1.0f, 0.0f, [&] (QuorvAudioProcessorEditor& e) { return greyed (e.reverbPanel.decayKnob); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (c.id, c.from);
+        tick();
+        set (c.id, c.to);
+        EXPECT_FALSE (c.shown (*editor)) << c.id << ": shown before the tick";
+        tick();
+        EXPECT_TRUE (c.shown (*editor)) << c.id << ": not shown after the tick";
+    }
+
+    processor.setMacroName (1, "BLOOM");
+    EXPECT_NE (editor->macroBar.macroKnobs[1]->getLabel(), "BLOOM");
+    tick();
+    EXPECT_EQ (editor->macroBar.macroKnobs[1]->getLabel(), "BLOOM");
+}
+
+TEST_F (EditorTest, ChildrenStackInConstructionOrder)
+{
+    // Panels first, then the utility bar and the meters, then the chain and macro bars, then
+    // the header: later children paint over earlier ones.
+    const std::initializer_list<juce::Component*> order { &editor->saturationPanel, &editor->eqPanel,
+                                                           &editor->filterPanel,     &editor->dynamicsPanel,
+                                                           &editor->delayPanel,      &editor->reverbPanel,
+                                                           &editor->utilityBar,      &editor->inputMeter,
+                                                           &editor->outputMeter,     &editor->routeBar,
+                                                           &editor->macroBar,        &editor->previousPresetButton };
+    auto previous = -1;
+
+    for (auto* child : order)
+    {
+        const auto index = editor->getIndexOfChildComponent (child);
+        EXPECT_GT (index, previous);
+        previous = index;
+    }
 }
 
 TEST_F (EditorTest, CopyCaptionFollowsTheCurrentSlot)

@@ -14,8 +14,9 @@ namespace
     constexpr int kMargin = 16;
     constexpr int kLabelHeight = 22;
 
-    // A second of a 220 Hz tone at about -4 dBFS, so that the meters and chips show levels.
-    void playTone (QuorvAudioProcessor& processor)
+    // A second of a 220 Hz tone at about -4 dBFS, so that the meters, the chips and the
+    // dynamics scope show levels; the window ticks after each block.
+    void playTone (QuorvAudioProcessor& processor, QuorvAudioProcessorEditor& editor)
     {
         constexpr double rate = 48000.0;
         constexpr int block = 512;
@@ -34,32 +35,8 @@ namespace
             }
 
             processor.processBlock (buffer, midi);
+            editor.timerCallback();
         }
-    }
-
-    // Where the utility bar, the macro bar and the module panels go, which the window
-    // does not show yet.
-    void outlineReservedAreas (juce::Graphics& g, const QuorvAudioProcessorEditor& editor)
-    {
-        const auto outline = [&g] (juce::Rectangle<int> area, const juce::String& name)
-        {
-            g.setColour (Palette::muted.withAlpha (0.6f));
-            const float dashes[] = { 4.0f, 4.0f };
-            juce::Path box;
-            box.addRectangle (area.toFloat().reduced (0.5f));
-            juce::Path dashed;
-            juce::PathStrokeType (1.0f).createDashedStroke (dashed, box, dashes, 2);
-            g.fillPath (dashed);
-            g.setColour (Palette::textDim);
-            g.setFont (getFont (TextStyles::caption));
-            g.drawText (name, area.reduced (10, 6), juce::Justification::topLeft, true);
-        };
-
-        outline (editor.getUtilityBarArea(), "utility bar");
-        outline (editor.getMacroBarArea(), "macro bar");
-
-        for (int m = 0; m < kNumModules; ++m)
-            outline (editor.getPanelArea (m), moduleShortName (m) + " " + juce::String (editor.getPanelArea (m).getWidth()) + " px");
     }
 
     struct Shot
@@ -74,7 +51,8 @@ juce::Image paintWindowBoard()
 {
     // The window makes the user preset folder; it goes into a temporary one.
     const TemporaryConfigHome home;
-    const ScopedEnvironment noScale ("KELVO_UI_SCALE", nullptr), noSize ("KELVO_UI_SIZE", nullptr);
+    const ScopedEnvironment noScale ("KELVO_UI_SCALE", nullptr), noSize ("KELVO_UI_SIZE", nullptr),
+        noMacroMap ("QV_MACROMAP", nullptr), noAdvanced ("QV_ADVANCED", nullptr);
 
     const Shot shots[] = {
         { "1440 x 940: the default window, factory preset Init, slot A", 1440, 940, [] (QuorvAudioProcessorEditor&) {} },
@@ -109,12 +87,10 @@ juce::Image paintWindowBoard()
     for (const auto& shot : shots)
     {
         QuorvAudioProcessor processor;
-        playTone (processor);
-
         QuorvAudioProcessorEditor editor (processor);
         editor.setSize (shot.width, shot.height);
         shot.prepare (editor);
-        editor.timerCallback();
+        playTone (processor, editor);
 
         g.setColour (Palette::textDim);
         g.setFont (getFont (TextStyles::body));
@@ -125,7 +101,6 @@ juce::Image paintWindowBoard()
         g.setOrigin ({ kMargin, top });
         g.reduceClipRegion (editor.getLocalBounds());
         editor.paintEntireComponent (g, false);
-        outlineReservedAreas (g, editor);
         top += shot.height + kMargin;
     }
 
