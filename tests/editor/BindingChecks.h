@@ -51,13 +51,6 @@ namespace bindingtest
         return processor.getMacroMapping (macro, processor.getNumMacroMappings (macro) - 1);
     }
 
-    inline juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& state, const char* id)
-    {
-        auto* parameter = state.getParameter (id);
-        EXPECT_NE (parameter, nullptr) << id;
-        return *parameter;
-    }
-
     // Two positions of the parameter reach the slider, and a slider move reaches the parameter:
     // a knob bound to any other parameter misses at least one of them.
     inline void expectKnobBound (juce::AudioProcessorValueTreeState& state, juce::Component& panel, const KnobCase& k)
@@ -90,7 +83,9 @@ namespace bindingtest
         EXPECT_EQ (s.button.getCaption(), s.caption) << s.id;
         EXPECT_EQ (s.button.getTooltip(), s.tooltip) << s.id;
 
-        auto& parameter = parameterOf (state, s.id);
+        auto* found = state.getParameter (s.id);
+        ASSERT_NE (found, nullptr) << s.id;
+        auto& parameter = *found;
 
         for (const auto on : { true, false, true })
         {
@@ -111,7 +106,9 @@ namespace bindingtest
         EXPECT_EQ (segments.labels, p.labels) << p.id;
         EXPECT_EQ (segments.getTooltip(), p.tooltip) << p.id;
 
-        auto& parameter = parameterOf (state, p.id);
+        auto* found = state.getParameter (p.id);
+        ASSERT_NE (found, nullptr) << p.id;
+        auto& parameter = *found;
         const auto choice = [&] { return juce::roundToInt (state.getRawParameterValue (p.id)->load()); };
 
         for (int k = 0; k < p.labels.size(); ++k)
