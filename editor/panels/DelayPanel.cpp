@@ -167,7 +167,8 @@ void DelayPanel::layoutControls (juce::Rectangle<int> area)
 
     const auto switchesWidth =
         (int) std::ceil (syncSwitch.getCaptionWidth() + pingPongSwitch.getCaptionWidth()) + kSwitchGap;
-    const auto switchRow = switchesWidth <= w ? kSwitchLine : kTwoSwitchLines;
+    const auto oneLine = switchesWidth <= w;
+    const auto switchRow = oneLine ? kSwitchLine : kTwoSwitchLines;
 
     // What the view would keep above the regular knobs in the estimated columns, the
     // switches and a regular gap on each side of them.
@@ -187,18 +188,18 @@ void DelayPanel::layoutControls (juce::Rectangle<int> area)
     HeightBudget budget (h - gridHeight);
     const auto gridGap = budget.take (sizes.gap);
     const auto rowHeight = budget.take (switchRow);
-    layoutSwitches (x, gridTop - gridGap - rowHeight, w, rowHeight);
+    layoutSwitches (x, gridTop - gridGap - rowHeight, w, rowHeight, oneLine);
     budget.take (sizes.gap);
 
     tapsArea = { x, area.getY(), w, budget.remaining() };
 }
 
-void DelayPanel::layoutSwitches (int x, int top, int w, int h)
+void DelayPanel::layoutSwitches (int x, int top, int w, int h, bool oneLine)
 {
     const auto syncWidth = (int) std::ceil (syncSwitch.getCaptionWidth());
     const auto pingPongWidth = (int) std::ceil (pingPongSwitch.getCaptionWidth());
 
-    if (syncWidth + pingPongWidth + kSwitchGap <= w)
+    if (oneLine)
     {
         const auto shownSync = std::min (syncWidth, w);
         const auto gap = std::min (w - shownSync, kSwitchGap);

@@ -69,7 +69,8 @@ public:
 
 private:
     void layoutControls (juce::Rectangle<int> area);
-    void layoutSwitches (int x, int top, int width, int height);
+    // oneLine is the row height's own decision, so the two can never disagree.
+    void layoutSwitches (int x, int top, int width, int height, bool oneLine);
     bool syncOn() const noexcept;
 
     juce::RangedAudioParameter* syncParameter = nullptr;

@@ -1,6 +1,9 @@
 #include "editor/panels/DelayPanel.h"
 #include "look/ComponentKeys.h"
+#include "look/GlassDrawing.h"
 #include "look/Palette.h"
+#include "look/TextStyles.h"
+#include "look/ValueAndUnit.h"
 
 #include "editor/PanelTestSupport.h"
 #include "support/ControlFixtures.h"
@@ -250,6 +253,31 @@ TEST_F (DelayPanelTest, StacksTapsSwitchesAndTheKnobGrid)
     }
 }
 
+TEST_F (DelayPanelTest, SwitchesShareALineFromExactlyTheWidthBothNeed)
+{
+    // The row's height and the switches' placement come from one decision: ceil of both
+    // captions' widths together, plus the 6 px gap, against the body width.
+    for (const auto extra : { 0, 1, -1 })
+    {
+        const auto w = switchesWidth() + extra;
+        panel.setSize (w + 24, 900);
+        const auto bottom = panel.timeKnob.getY() - 10;
+
+        if (extra >= 0)
+        {
+            EXPECT_EQ (panel.syncSwitch.getBounds(), Rect (12, bottom - 24, syncWidth(), 24)) << w;
+            EXPECT_EQ (panel.pingPongSwitch.getY(), panel.syncSwitch.getY()) << w;
+            EXPECT_EQ (panel.pingPongSwitch.getX(), panel.syncSwitch.getRight() + std::min (w - syncWidth(), 6)) << w;
+            EXPECT_EQ (panel.pingPongSwitch.getBottom(), bottom) << w;
+        }
+        else
+        {
+            EXPECT_EQ (panel.syncSwitch.getBounds(), Rect (12, bottom - 52, syncWidth(), 24)) << w;
+            EXPECT_EQ (panel.pingPongSwitch.getBounds(), Rect (12, bottom - 24, std::min (pingPongWidth(), w), 24)) << w;
+        }
+    }
+}
+
 TEST (DelayTaps, BarsFollowTheFeedbackToThePowerOfTheRepeat)
 {
     const juce::Rectangle<float> view (10.0f, 20.0f, 228.0f, 144.0f);
@@ -342,6 +370,72 @@ TEST_F (DelayPanelTest, TapsViewDrawsTheBarsWithGlowOnlyWhileOn)
             EXPECT_GE ((int) beside.getGreen() - (int) besideOff.getGreen(), 10) << k;
         else
             EXPECT_TRUE (probe::near (beside, besideOff, 1));
+    }
+}
+
+TEST_F (DelayPanelTest, TapsViewShowsTheTimeAsItsReadoutAndNumbersTheTaps)
+{
+    // With no feedback only the dry bar stands, below the 22 px title strip and above the labels.
+    panel.setSize (300, 700);
+    set ("dly.feedback", 0.0f);
+    set ("dly.time", 375.0f);
+    set ("dly.division", 10.0f);
+
+    ModuleTile reference (delayModule);
+    reference.setSize (panel.getWidth(), panel.getHeight());
+    reference.attachPower (processor.parameters, "dly.on");
+    reference.attachTrim (processor.parameters, "dly.trim");
+
+    const auto view = panel.getTapsArea();
+    const auto r = view.toFloat();
+    const auto base = DelayTaps::baseline (r);
+
+    // The view's frame with a readout and, when asked, the tap numbers, but no guides or bars.
+    const auto frame = [&] (const juce::String& readout, bool labels)
+    {
+        auto image = paneltest::renderComponent (reference);
+        juce::Graphics g (image);
+        drawScopeBackground (g, r, 8.0f);
+
+        if (labels)
+        {
+            g.setColour (juce::Colour (0xff949dab));
+            g.setFont (getFont (TextStyles::axisLabel, 11.0f));
+
+            for (int k = 0; k < 6; ++k)
+                g.drawText (juce::String (k), juce::Rectangle<float> (DelayTaps::tapX (r, k) - 10.0f, base + 3.0f, 20.0f, 14.0f),
+                            juce::Justification::centred, false);
+        }
+
+        drawScopeTitle (g, r, "Taps");
+        drawScopeReadout (g, r, splitValueAndUnit (readout));
+        drawScopeBorder (g, r, 8.0f);
+        return image;
+    };
+
+    const auto crop = [] (const juce::Image& image, Rect area) { return image.getClippedImage (area).createCopy(); };
+    const Rect strip (view.getX(), view.getY(), view.getWidth(), 22);
+    ASSERT_GT (probe::countDifferences (crop (frame ("1/8", false), strip), crop (frame ("375 ms", false), strip)), 20);
+
+    const struct { float sync; const char* readout; } cases[] = { { 1.0f, "1/8" }, { 0.0f, "375 ms" } };
+
+    for (const auto& c : cases)
+    {
+        set ("dly.sync", c.sync);
+        panel.refresh();
+        const auto shown = paneltest::renderComponent (panel);
+        EXPECT_EQ (probe::countDifferences (crop (shown, strip), crop (frame (c.readout, true), strip)), 0) << c.readout;
+
+        const auto unlabelled = frame (c.readout, false);
+        const auto labelled = frame (c.readout, true);
+
+        for (int k = 0; k < 6; ++k)
+        {
+            const auto box = juce::Rectangle<float> (DelayTaps::tapX (r, k) - 10.0f, base + 3.0f, 20.0f, 14.0f)
+                                 .getSmallestIntegerContainer();
+            EXPECT_EQ (probe::countDifferences (crop (shown, box), crop (labelled, box)), 0) << "tap " << k;
+            EXPECT_GT (probe::countDifferences (crop (shown, box), crop (unlabelled, box), 16), 4) << "ink under tap " << k;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "look/Palette.h"
 #include "look/TextStyles.h"
 
+#include "editor/BindingChecks.h"
 #include "editor/PanelTestSupport.h"
 #include "support/ControlFixtures.h"
 #include "support/HeadlessWindow.h"
@@ -87,6 +88,97 @@ namespace
 
         DynamicsPanel panel { processor.dynamics, processor.parameters };
     };
+}
+
+TEST_F (DynamicsPanelTest, ControlsAreBoundToThePressParameters)
+{
+    // GLUE, the default mode, gives threshold and makeup their usual names.
+    const auto up = "How hard this band lifts on the way up - OTT-style upward expansion";
+    const auto down = "How hard this band pulls down on the way in - OTT-style downward compression";
+
+    const bindingtest::KnobCase knobs[] = {
+        { panel.thresholdKnob, "dyn.threshold", "Thresh", false, "Level that starts gain reduction" },
+        { panel.ratioKnob, "dyn.ratio", "Ratio", false,
+          "How hard it compresses above threshold - 4:1 means 4 dB in becomes 1 dB out" },
+        { panel.glueRatioKnob, "dyn.glueRatio", "Ratio", false,
+          "The SSL bus ratio - 2:1, 4:1 or 10:1, the same three positions the hardware has" },
+        { panel.depthKnob, "dyn.depth", "Depth", false,
+          "How hard MULTI's three bands work - the one knob OTT-style multiband is really about" },
+        { panel.attackKnob, "dyn.attack", "Attack", false, "How fast gain reduction kicks in once threshold is crossed, in ms" },
+        { panel.releaseKnob, "dyn.release", "Rel", false,
+          "How fast gain reduction lets go once level drops back under threshold, in ms" },
+        { panel.kneeKnob, "dyn.knee", "Knee", false,
+          "How gradually compression ramps in around threshold - soft knee eases in, hard knee snaps" },
+        { panel.makeupKnob, "dyn.makeup", "Makeup", true, "Output gain to give back what compression took away" },
+        { panel.mixKnob, "dyn.mix", "Mix", false,
+          "Parallel blend of compressed and dry - less than 100% is New York-style parallel compression" },
+        { panel.stageInputKnob, "dyn.stageInput", "Input", false,
+          "Drive into the limiter or clipper stage, in dB - the lever that decides how hard it works" },
+        { panel.ceilingKnob, "dyn.ceiling", "Ceil", false, "The output ceiling in dBFS - nothing leaves this module above it" },
+        { panel.clipSoftKnob, "dyn.clipSoft", "Soft", false,
+          "How rounded the clipper's knee is - 0 is a hard digital clip, higher softens it into saturation" },
+        { panel.limReleaseKnob, "dyn.limRelease", "Rel", false,
+          "How fast the limiter's gain reduction recovers after a peak, in ms" },
+        { panel.crossoverLowKnob, "dyn.mbLowHz", "X-Lo", false, "MULTI's low/mid crossover frequency, in Hz" },
+        { panel.crossoverHighKnob, "dyn.mbHighHz", "X-Hi", false, "MULTI's mid/high crossover frequency, in Hz" },
+        { *panel.bandUpKnobs[0], "dyn.mbUpLow", "Up", false, up },
+        { *panel.bandDownKnobs[0], "dyn.mbDnLow", "Down", false, down },
+        { *panel.bandUpKnobs[1], "dyn.mbUpMid", "Up", false, up },
+        { *panel.bandDownKnobs[1], "dyn.mbDnMid", "Down", false, down },
+        { *panel.bandUpKnobs[2], "dyn.mbUpHigh", "Up", false, up },
+        { *panel.bandDownKnobs[2], "dyn.mbDnHigh", "Down", false, down },
+    };
+
+    for (const auto& k : knobs)
+        bindingtest::expectKnobBound (processor.parameters, panel, k);
+
+    const bindingtest::SwitchCase switches[] = {
+        { panel.autoGainSwitch, "dyn.autoGain", "Auto gain",
+          "Compensates output level automatically as threshold and ratio change" },
+        { panel.autoReleaseSwitch, "dyn.autoRelease", "Auto rel",
+          "The SSL bus compressor's own program-dependent release - off hands release to the knob" },
+    };
+
+    for (const auto& s : switches)
+        bindingtest::expectSwitchBound (processor.parameters, panel, s);
+
+    HeadlessWindow window (300, 700);
+    window.show (panel, { 0, 0, 300, 700 });
+
+    const bindingtest::PillCase pills[] = {
+        { panel.modePills, "dyn.mode", { "DRUM", "GLUE", "VOX", "MULTI" },
+          "Compressor character - dbx / SSL bus / LA-2A / OTT-style multiband" },
+        { panel.stagePills, "dyn.stage", { "LIMIT", "CLIP" }, "What catches the peaks. One of them is always in the path" },
+    };
+
+    for (const auto& p : pills)
+        bindingtest::expectPillsBound (processor.parameters, panel, window, p);
+}
+
+TEST_F (DynamicsPanelTest, RefreshMarksTheChoicesTheMacrosMoveTheSelectorsTo)
+{
+    // From GLUE and LIMIT a new mapping runs to the farther end: +2 modes, +1 stage.
+    processor.addMacroMapping (0, "dyn.mode");
+    processor.addMacroMapping (1, "dyn.stage");
+    ASSERT_EQ (bindingtest::newestMacroMapping (processor, 0), std::make_pair (juce::String ("dyn.mode"), 2.0f));
+    ASSERT_EQ (bindingtest::newestMacroMapping (processor, 1), std::make_pair (juce::String ("dyn.stage"), 1.0f));
+
+    const struct { float macro1, macro2; int mode, stage; } steps[] = {
+        { 0.5f, 1.0f, vox, 1 }, { 1.0f, 0.0f, multi, 0 }, { 0.0f, 1.0f, glue, 1 },
+    };
+
+    for (const auto& s : steps)
+    {
+        set ("macro.1", s.macro1);
+        set ("macro.2", s.macro2);
+        panel.refresh();
+        EXPECT_EQ (panel.modePills.getSegments().marked, s.mode) << s.macro1;
+        EXPECT_EQ (panel.stagePills.getSegments().marked, s.stage) << s.macro2;
+
+        // The parameters' own choices stay lifted.
+        EXPECT_EQ (panel.modePills.getSegments().selected, glue);
+        EXPECT_EQ (panel.stagePills.getSegments().selected, 0);
+    }
 }
 
 TEST_F (DynamicsPanelTest, ShowsOnlyTheKnobsOfTheModeAndStage)

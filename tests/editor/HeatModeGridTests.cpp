@@ -102,3 +102,36 @@ TEST_F (HeatModeGridTest, WithoutItsParameterOrSizeItIgnoresClicks)
     EXPECT_TRUE (gestures.sawNothing());
     EXPECT_EQ (get ("sat.mode"), 2.0f);
 }
+
+TEST_F (HeatModeGridTest, PaintsTheSelectedModeLitWhileEnabledAndDimmedWhileNot)
+{
+    HeatModeGrid grid (processor.parameters, "sat.mode", nineModes, {});
+    grid.setSize (210, 74);
+    const auto paint = [&grid] { return probe::render (210, 74, [&grid] (juce::Graphics& g) { grid.paint (g); }); };
+    const auto cell = [] (const juce::Image& image, int index)
+    {
+        return image.getClippedImage (segmentCellBounds ({ 0.0f, 0.0f, 210.0f, 74.0f }, 9, 3, index).toNearestInt()).createCopy();
+    };
+
+    set ("sat.mode", 0.0f);
+    const auto tapeSelected = paint();
+    set ("sat.mode", 5.0f);
+    const auto consoleSelected = paint();
+
+    // The selected CONSOLE cell is not drawn like an unselected one, nor like the lifted TAPE cell.
+    EXPECT_GT (probe::countDifferences (cell (consoleSelected, 5), cell (tapeSelected, 5), 8), 20);
+    EXPECT_GT (probe::countDifferences (cell (consoleSelected, 0), cell (tapeSelected, 0), 8), 20);
+
+    // The kit draws it exactly so: selection 5, three columns, nothing marked, active.
+    const auto kit = [] (bool active)
+    {
+        return probe::render (210, 74, [active] (juce::Graphics& g)
+                              { drawSegments (g, { 0.0f, 0.0f, 210.0f, 74.0f }, nineModes, 5, 3, -1, active); });
+    };
+    EXPECT_EQ (probe::countDifferences (consoleSelected, kit (true)), 0);
+
+    grid.setEnabled (false);
+    const auto disabled = paint();
+    EXPECT_GT (probe::countDifferences (disabled, consoleSelected, 8), 20);
+    EXPECT_EQ (probe::countDifferences (disabled, kit (false)), 0);
+}

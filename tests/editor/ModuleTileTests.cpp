@@ -204,6 +204,27 @@ TEST_F (ModuleTileTest, TrimSliderIsBoundAndDragsTwentyFourDecibelsOverFourHundr
     }
 }
 
+TEST_F (ModuleTileTest, TrimDragShowsTheValueBubbleInsideTheTile)
+{
+    tile.setSize (600, 300);
+    tile.attachTrim (processor.parameters, "sat.trim");
+    auto& slider = tile.getTrimSlider();
+    HeadlessWindow window (600, 300);
+    window.show (tile, { 0, 0, 600, 300 });
+    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+
+    const auto from = slider.getBounds().getCentre().toFloat();
+    window.press (from);
+    window.dragTo (from.translated (40.0f, 0.0f));
+
+    const auto* bubble = slider.getCurrentPopupDisplay();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_EQ (bubble->getParentComponent(), &tile);
+    EXPECT_FALSE (bubble->isOnDesktop());
+
+    window.release (from.translated (40.0f, 0.0f));
+}
+
 TEST_F (ModuleTileTest, MissingTrimParameterKeepsTheStripWithoutReadout)
 {
     set ("sat.trim", 0.0f);

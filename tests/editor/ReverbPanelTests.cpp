@@ -1,6 +1,7 @@
 #include "editor/panels/ReverbPanel.h"
 #include "look/ComponentKeys.h"
 
+#include "editor/BindingChecks.h"
 #include "editor/PanelTestSupport.h"
 #include "support/ControlFixtures.h"
 #include "support/HeadlessWindow.h"
@@ -82,6 +83,70 @@ namespace
 
     const Names basicNames { "size", "decay", "preDelay", "damping", "lowCut", "highCut", "width", "mix" };
     const Names advancedNames { "mod", "density", "shimmer", "color", "diffuse", "freeze", "preSync" };
+}
+
+TEST_F (ReverbPanelTest, ControlsAreBoundToTheSpaceParameters)
+{
+    const bindingtest::KnobCase knobs[] = {
+        { panel.sizeKnob, "rev.size", "Size", false, "How large the space sounds - from a closet to a hall" },
+        { panel.decayKnob, "rev.decay", "Decay", false, "How long the tail takes to die away" },
+        { panel.preDelayKnob, "rev.preDelay", "Pre +", false,
+          "Silence before the reverb starts, in ms - added on top of this type's own natural pre-delay" },
+        { panel.preDelayDivKnob, "rev.pdDiv", "Pre +", false, "Pre-delay as a note division, locked to the host tempo" },
+        { panel.dampingKnob, "rev.damping", "Damp", false,
+          "How much high end the tail loses as it decays - more damping, darker tail" },
+        { panel.lowCutKnob, "rev.lowCut", "Lo cut", false, "High-pass on the wet signal only - keeps the reverb off the bottom end" },
+        { panel.highCutKnob, "rev.highCut", "Hi cut", false, "Low-pass on the wet signal only - tames a bright tail" },
+        { panel.widthKnob, "rev.width", "Width", false,
+          "Stereo width of the wet signal - 0% is mono, 100% is the full stereo field" },
+        { panel.mixKnob, "rev.mix", "Mix", false, "How much reverb you hear - 0% is bit-exact dry" },
+        { panel.modKnob, "rev.mod", "Mod", false,
+          "Movement in the tail's pitch - keeps a long decay from ringing, as a % of the normal amount" },
+        { panel.densityKnob, "rev.density", "Density", false,
+          "How many reflections build the tail, as a % of the normal amount - thin and grainy to thick and smooth" },
+        { panel.shimmerKnob, "rev.shimmer", "Shimmer", false, "Blends an octave-up shimmer into the tail" },
+        { panel.colorKnob, "rev.color", "Color", true,
+          "Tone of the tail - left is a dark verb, right is a bright airy one. Not the same as Damp: Damp changes how "
+          "fast the highs die away, Color changes the tail's tone" },
+        { panel.diffuseKnob, "rev.diffuse", "Diffuse", false,
+          "How smeared each reflection is, as a % of the normal amount - distinct echoes to a smooth wash. Density is "
+          "how MANY reflections there are; this is how blurred each one is" },
+    };
+
+    for (const auto& k : knobs)
+        bindingtest::expectKnobBound (processor.parameters, panel, k);
+
+    const bindingtest::SwitchCase switches[] = {
+        { panel.freezeSwitch, "rev.freeze", "Freeze", "Holds the current tail forever, for an infinite sustained pad" },
+        { panel.preSyncSwitch, "rev.pdSync", "Pre sync",
+          "Locks pre-delay to the host tempo as a note division, instead of free milliseconds" },
+    };
+
+    for (const auto& s : switches)
+        bindingtest::expectSwitchBound (processor.parameters, panel, s);
+
+    HeadlessWindow window (216, 688);
+    window.show (panel, { 0, 0, 216, 688 });
+    bindingtest::expectPillsBound (processor.parameters, panel, window,
+                                   { panel.typePills, "rev.type", { "PLATE", "ROOM", "HALL" },
+                                     "Reverb character - the diagram above changes with it" });
+}
+
+TEST_F (ReverbPanelTest, RefreshMarksTheTypeAMacroMovesTheSelectorTo)
+{
+    // From PLATE a new mapping runs to the farther end: +2 types.
+    processor.addMacroMapping (2, "rev.type");
+    ASSERT_EQ (bindingtest::newestMacroMapping (processor, 2), std::make_pair (juce::String ("rev.type"), 2.0f));
+
+    const struct { float macro; int type; } steps[] = { { 1.0f, 2 }, { 0.5f, 1 }, { 0.0f, 0 } };
+
+    for (const auto& s : steps)
+    {
+        set ("macro.3", s.macro);
+        panel.refresh();
+        EXPECT_EQ (panel.typePills.getSegments().marked, s.type) << s.macro;
+        EXPECT_EQ (panel.typePills.getSegments().selected, 0) << s.macro;
+    }
 }
 
 TEST_F (ReverbPanelTest, OpensOnTheAdvancedPageOnlyWhenTheEnvironmentSaysExactlyOne)

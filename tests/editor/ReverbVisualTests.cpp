@@ -126,8 +126,38 @@ TEST_F (ReverbVisualTest, ATypeChangeFadesOverNineRefreshes)
     // "NO ER" at the top right of the response area (10, 96.56, 220, 95.44), clear of the hall's pre-delay marker.
     const auto noEarly = Rect (150, 97, 76, 9);
 
-    auto lastBrightness = probe::brightest (paneltest::renderComponent (visual), noEarly).getBrightness();
+    const auto plate = paneltest::renderComponent (visual);
+    auto lastBrightness = probe::brightest (plate, noEarly).getBrightness();
     ASSERT_GT (lastBrightness, 0.3f);
+
+    ReverbVisual hall;
+    hall.setSize (240, 200);
+    hall.settings = settingsOf (2);
+    const auto hallOnly = paneltest::renderComponent (hall);
+
+    // The plate's brightest "NO ER" pixel, as its height above what the hall leaves there.
+    juce::Point<int> letter;
+    for (int y = noEarly.getY(); y < noEarly.getBottom(); ++y)
+        for (int x = noEarly.getX(); x < noEarly.getRight(); ++x)
+            if (probe::at (plate, x, y).getBrightness() > probe::at (plate, letter.x, letter.y).getBrightness())
+                letter = { x, y };
+
+    const auto lift = [&] (const juce::Image& image)
+    {
+        const auto c = probe::at (image, letter.x, letter.y);
+        const auto b = probe::at (hallOnly, letter.x, letter.y);
+        return (float) ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue() - (int) b.getRed() - (int) b.getGreen()
+                        - (int) b.getBlue());
+    };
+
+    const auto startLift = lift (plate);
+    ASSERT_GT (startLift, 150.0f);
+
+    // The plate's outline: its left side at x 90 (width min(0.85 d, 0.42 span) = 59.98 about
+    // x 120, d = 70.56), from y 27 down the diagram; the hall draws nothing there.
+    const juce::Point<int> outline (90, 59);
+    ASSERT_FALSE (isTeal (probe::at (hallOnly, outline.x, outline.y)));
+    ASSERT_TRUE (isTeal (probe::at (plate, outline.x, outline.y)));
 
     for (int refresh = 1; refresh <= 9; ++refresh)
     {
@@ -137,10 +167,21 @@ TEST_F (ReverbVisualTest, ATypeChangeFadesOverNineRefreshes)
         EXPECT_EQ (visual.previousType, 0);
         EXPECT_NEAR (visual.morph, std::min (0.12f * (float) refresh, 1.0f), 1.0e-5f) << refresh;
 
-        // The plate's "NO ER" fades out with the plate.
-        const auto brightness = probe::brightest (paneltest::renderComponent (visual), noEarly).getBrightness();
+        // The plate's "NO ER" fades out with the plate, at 1 - morph of its own alpha.
+        const auto image = paneltest::renderComponent (visual);
+        const auto brightness = probe::brightest (image, noEarly).getBrightness();
         EXPECT_LE (brightness, lastBrightness) << refresh;
         lastBrightness = brightness;
+
+        if (refresh <= 8)
+        {
+            EXPECT_NEAR (lift (image) / startLift, 1.0f - 0.12f * (float) refresh, 0.05f) << refresh;
+        }
+
+        if (refresh == 1)
+        {
+            EXPECT_TRUE (isTeal (probe::at (image, outline.x, outline.y)));
+        }
     }
 
     repaints.areas.clear();
@@ -148,10 +189,7 @@ TEST_F (ReverbVisualTest, ATypeChangeFadesOverNineRefreshes)
     EXPECT_TRUE (repaints.areas.empty());
 
     // Done: the same as a hall that never changed.
-    ReverbVisual hall;
-    hall.setSize (240, 200);
-    hall.settings = settingsOf (2);
-    EXPECT_EQ (probe::countDifferences (paneltest::renderComponent (visual), paneltest::renderComponent (hall)), 0);
+    EXPECT_EQ (probe::countDifferences (paneltest::renderComponent (visual), hallOnly), 0);
 }
 
 TEST_F (ReverbVisualTest, DrawsThePictureAboveTheSketchOnlyFrom96PxHigh)
@@ -294,4 +332,37 @@ TEST_F (ReverbVisualTest, DrawsInGreyWhileTheModuleIsOff)
     // Too small a sketch draws nothing.
     const auto tiny = probe::render (20, 20, [&] (juce::Graphics& g) { visual.drawResponse (g, { 0.0f, 0.0f, 7.9f, 20.0f }, 0, 1.0f); });
     EXPECT_TRUE (probe::inkBounds (tiny, juce::Colour (0xff000000), 0).isEmpty());
+}
+
+TEST_F (ReverbVisualTest, MarksTimeZeroAndThePreDelayOnset)
+{
+    // Plate, 100 ms pre-delay: the onset at 100 + 2 ms is column 102. Its dots stand at
+    // y 1, 4, 7, ... in ink at alpha 0.5; above the envelope's top (100 - 0.72 x 99) that
+    // column holds nothing else.
+    const auto image = response (settingsOf (0, 100.0f));
+    const auto dot = probe::over (juce::Colour (0xff2ad6c6).withAlpha ((juce::uint8) 128), juce::Colour (0xff000000));
+
+    for (int y = 1; y < 27; ++y)
+    {
+        const auto c = probe::at (image, 102, y);
+
+        if (y % 3 == 1)
+        {
+            EXPECT_TRUE (probe::near (c, dot, 3)) << "dot at y " << y;
+        }
+        else if (y % 3 == 0)
+        {
+            EXPECT_TRUE (probe::near (c, juce::Colour (0xff000000), 0)) << "gap at y " << y;
+        }
+
+        for (const int x : { 101, 103 })
+            EXPECT_TRUE (probe::near (probe::at (image, x, y), juce::Colour (0xff000000), 0)) << x << ", " << y;
+    }
+
+    // Column 0: the time-zero line from y 1 to the baseline, grey at alpha 0.55.
+    const auto line = probe::over (juce::Colour (0xff949dab).withAlpha ((juce::uint8) 140), juce::Colour (0xff000000));
+    EXPECT_TRUE (probe::near (probe::at (image, 0, 0), juce::Colour (0xff000000), 0));
+
+    for (int y = 1; y < 100; ++y)
+        EXPECT_TRUE (probe::near (probe::at (image, 0, y), line, 2)) << y;
 }

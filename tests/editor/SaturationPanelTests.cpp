@@ -311,3 +311,49 @@ TEST_F (SaturationPanelTest, CachedCurveIsRebuiltForANewLayoutAndNotDrawnWithout
     paneltest::renderComponent (panel);
     EXPECT_FALSE (panel.isCurveValid());
 }
+
+TEST_F (SaturationPanelTest, UnityLineIsDashedTwoOnFourOffFromTheBottomLeft)
+{
+    // HARD at full drive: a steep rise through the centre and flat at half scale, so it crosses
+    // the diagonal only at t = 0 and +-0.5, where the grid lines cross it too. The inner area
+    // (22, 124, 256, 192) makes the diagonal a 3-4-5 line 320 px long.
+    panel.setSize (300, 560);
+    set ("sat.mode", 8.0f);
+    set ("sat.drive", 1.0f);
+    panel.refresh();
+    const auto image = paneltest::renderComponent (panel);
+    ASSERT_EQ (panel.getGraphArea().reduced (10), Rect (22, 124, 256, 192));
+
+    const auto along = [] (float s) { return juce::Point<float> (22.0f + 0.8f * s, 316.0f - 0.6f * s); };
+    const auto offLine = juce::Point<float> (0.6f, 0.8f) * 4.0f;
+
+    // Channel sum above the background 4 px beside the line.
+    const auto lift = [&] (float s)
+    {
+        const auto p = along (s);
+        const auto c = probe::at (image, (int) p.x, (int) p.y);
+        const auto b = probe::at (image, (int) (p.x + offLine.x), (int) (p.y + offLine.y));
+        return (int) c.getRed() + (int) c.getGreen() + (int) c.getBlue() - (int) b.getRed() - (int) b.getGreen()
+             - (int) b.getBlue();
+    };
+
+    auto periods = 0;
+
+    for (int n = 0; n < 53; ++n)
+    {
+        const auto start = 6.0f * (float) n;
+        const auto t = 2.0f * (start + 3.0f) / 320.0f - 1.0f;
+        const auto clear = std::abs (t) < 0.85f && std::abs (t) > 0.15f && std::abs (std::abs (t) - 0.5f) > 0.15f;
+
+        if (! clear)
+            continue;
+
+        ++periods;
+        EXPECT_GE (lift (start + 1.0f), 30) << "dash at s " << start + 1.0f;
+
+        for (const auto gap : { 3.6f, 4.0f, 4.4f })
+            EXPECT_LE (std::abs (lift (start + gap)), 6) << "gap at s " << start + gap;
+    }
+
+    EXPECT_GE (periods, 16);
+}
