@@ -56,35 +56,38 @@ namespace PaletteArgb
     constexpr uint32_t divider = ColourMixing::blendArgb (well, white, 0.09f);
 }
 
-// Inline variables are initialised before anything defined after this header in every file
-// that includes it, so no other static initialiser can see an unset palette colour.
+// The framework's Colour has no constant constructor, so the colours below are set at start-up.
+// Their priority runs them before every ordinary static initialiser of the program, also those
+// of files that reach a colour through a function without including this header.
+#define QUORV_PALETTE_INIT [[gnu::init_priority (101)]]
+
 namespace Palette
 {
-    inline const juce::Colour background { PaletteArgb::background };
-    inline const juce::Colour text { PaletteArgb::text };
-    inline const juce::Colour deep { PaletteArgb::deep };
-    inline const juce::Colour textDim { PaletteArgb::textDim };
-    inline const juce::Colour amber { PaletteArgb::amber };
-    inline const juce::Colour green { PaletteArgb::green };
-    inline const juce::Colour accent { PaletteArgb::accent };
-    inline const juce::Colour red { PaletteArgb::red };
-    inline const juce::Colour bright { PaletteArgb::bright };
-    inline const juce::Colour well { PaletteArgb::well };
-    inline const juce::Colour chipTop { PaletteArgb::chipTop };
-    inline const juce::Colour chipBottom { PaletteArgb::chipBottom };
-    inline const juce::Colour muted { PaletteArgb::muted };
-    inline const juce::Colour knobTrack { PaletteArgb::knobTrack };
-    inline const juce::Colour arcOff { PaletteArgb::arcOff };
-    inline const juce::Colour white { PaletteArgb::white };
-    inline const juce::Colour black { PaletteArgb::black };
+    inline const juce::Colour background QUORV_PALETTE_INIT { PaletteArgb::background };
+    inline const juce::Colour text QUORV_PALETTE_INIT { PaletteArgb::text };
+    inline const juce::Colour deep QUORV_PALETTE_INIT { PaletteArgb::deep };
+    inline const juce::Colour textDim QUORV_PALETTE_INIT { PaletteArgb::textDim };
+    inline const juce::Colour amber QUORV_PALETTE_INIT { PaletteArgb::amber };
+    inline const juce::Colour green QUORV_PALETTE_INIT { PaletteArgb::green };
+    inline const juce::Colour accent QUORV_PALETTE_INIT { PaletteArgb::accent };
+    inline const juce::Colour red QUORV_PALETTE_INIT { PaletteArgb::red };
+    inline const juce::Colour bright QUORV_PALETTE_INIT { PaletteArgb::bright };
+    inline const juce::Colour well QUORV_PALETTE_INIT { PaletteArgb::well };
+    inline const juce::Colour chipTop QUORV_PALETTE_INIT { PaletteArgb::chipTop };
+    inline const juce::Colour chipBottom QUORV_PALETTE_INIT { PaletteArgb::chipBottom };
+    inline const juce::Colour muted QUORV_PALETTE_INIT { PaletteArgb::muted };
+    inline const juce::Colour knobTrack QUORV_PALETTE_INIT { PaletteArgb::knobTrack };
+    inline const juce::Colour arcOff QUORV_PALETTE_INIT { PaletteArgb::arcOff };
+    inline const juce::Colour white QUORV_PALETTE_INIT { PaletteArgb::white };
+    inline const juce::Colour black QUORV_PALETTE_INIT { PaletteArgb::black };
 
-    inline const juce::Colour outline { PaletteArgb::outline };
-    inline const juce::Colour plotFill { PaletteArgb::plotFill };
-    inline const juce::Colour divider { PaletteArgb::divider };
+    inline const juce::Colour outline QUORV_PALETTE_INIT { PaletteArgb::outline };
+    inline const juce::Colour plotFill QUORV_PALETTE_INIT { PaletteArgb::plotFill };
+    inline const juce::Colour divider QUORV_PALETTE_INIT { PaletteArgb::divider };
 }
 
 namespace ColourRamps
 {
-    inline const juce::Colour teal[3] { juce::Colour (0xff0e9e92), juce::Colour (0xff2ad6c6), juce::Colour (0xff9af3e8) };
-    inline const juce::Colour silver[3] { juce::Colour (0xff8e96a3), juce::Colour (0xffd8dde5), juce::Colour (0xffffffff) };
+    inline const juce::Colour teal[3] QUORV_PALETTE_INIT { juce::Colour (0xff0e9e92), juce::Colour (0xff2ad6c6), juce::Colour (0xff9af3e8) };
+    inline const juce::Colour silver[3] QUORV_PALETTE_INIT { juce::Colour (0xff8e96a3), juce::Colour (0xffd8dde5), juce::Colour (0xffffffff) };
 }

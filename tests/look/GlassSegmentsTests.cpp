@@ -150,3 +150,51 @@ TEST (GlassSegments, LabelsStayInsideTheirCellsAndNoLabelsDrawNothing)
     const auto nothing = probe::render (100, 30, [] (juce::Graphics& g) { drawSegments (g, { 0, 0, 100, 30 }, {}, 0, 4, -1, true); });
     EXPECT_TRUE (probe::inkBounds (nothing, black, 0).isEmpty());
 }
+
+// Disabled until the kit sizes its refitted label font in points, as this rule does: with pixel
+// heights the 10 point floor is drawn as 10 px.
+TEST (GlassSegments, DISABLED_LabelsTooWideForTheirCellsAreRefittedInPointsWithATenPointFloor)
+{
+    const juce::StringArray labels { "STEREO", "MID SIDE", "MONO" };
+    const auto natural = getFont (TextStyles::segmentLabel);
+    auto widest = 0.0f;
+
+    for (const auto& label : labels)
+        widest = std::max (widest, natural.getStringWidthFloat (label));
+
+    struct Case
+    {
+        const char* name;
+        float room; // a cell's width less 4 px, as a fraction of the widest label
+    };
+
+    const Case cases[] = { { "a little too wide", 0.98f }, { "far too wide: the floor", 0.6f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // Three cells in one row: 2 px margins and 2 px gaps.
+        const auto cellWidth = 4.0f + c.room * widest;
+        const juce::Rectangle<float> area (0.0f, 0.0f, 3.0f * cellWidth + 8.0f, 24.0f);
+        const auto w = (int) std::ceil (area.getWidth());
+
+        const auto font = natural.withPointHeight (std::max (10.0f, natural.getHeightInPoints() * (cellWidth - 4.0f) / widest));
+        const auto drawn = probe::render (w, 24, [&] (juce::Graphics& g) { drawSegments (g, area, labels, 1, 3, -1, true); });
+
+        // The same well and selected chip with empty labels, then the labels in the rule's font.
+        const auto expected = probe::render (w, 24, [&] (juce::Graphics& g)
+        {
+            drawSegments (g, area, { "", "", "" }, 1, 3, -1, true);
+            g.setFont (font);
+
+            for (int i = 0; i < labels.size(); ++i)
+            {
+                g.setColour (i == 1 ? Palette::bright : Palette::textDim);
+                g.drawFittedText (labels[i], segmentCellBounds (area, 3, 3, i).toNearestInt(), juce::Justification::centred, 1, 0.8f);
+            }
+        });
+
+        EXPECT_EQ (probe::countDifferences (drawn, expected), 0);
+    }
+}

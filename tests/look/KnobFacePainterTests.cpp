@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     const juce::Colour black (0xff000000);
@@ -323,4 +326,49 @@ TEST (KnobFace, ShadowImagesAreKeyedByQuarterPixelCapRadiusAndSize)
     const auto image = face (cache, 0.0f, {}, {}, {}, grey);
     EXPECT_LT (probe::at (image, 60, 60 + 41).getBrightness() + 0.05f, probe::at (image, 60, 60 - 41).getBrightness());
     EXPECT_LT (probe::at (image, 60, 60 - 41).getBrightness(), grey.getBrightness());
+}
+
+TEST (KnobFace, HoverWidensAndBrightensTheGlowBeyondTheTrack)
+{
+    // The glow passes of a large face: widths 7 + 2 x glow x {1.6, 1.04, 0.56, 0}, alphas
+    // intensity x {0.045, 0.058, 0.078, 0.12} / 0.45, with glow 3.5 (x 1.6 when hovered) and
+    // intensity 0.45 (0.55 when hovered), composited over the black canvas where they reach.
+    const auto glowAt = [] (bool hovered, float beyondTrack)
+    {
+        const float widths[] { 1.6f, 1.04f, 0.56f, 0.0f };
+        const float alphas[] { 0.045f, 0.058f, 0.078f, 0.12f };
+        const auto glow = (hovered ? 1.6f : 1.0f) * 3.5f;
+        const auto intensity = hovered ? 0.55f : 0.45f;
+        auto colour = black;
+
+        for (size_t k = 0; k < 4; ++k)
+            if ((7.0f + 2.0f * glow * widths[k]) * 0.5f > beyondTrack + 0.5f)
+            {
+                const auto alpha = (juce::uint8) std::nearbyint (std::min (1.0f, intensity * alphas[k] / 0.45f) * 255.0f);
+                colour = probe::over (teal[1].withAlpha (alpha), colour);
+            }
+
+        return colour;
+    };
+
+    struct Case
+    {
+        bool hovered;
+        int beyondTrack; // px outward from the track's centre line, straight up from the centre
+    };
+
+    // 8 px out: the widest pass at rest, two passes when hovered; 11 px out: only the hovered glow.
+    const Case cases[] = { { false, 8 }, { true, 8 }, { false, 11 }, { true, 11 } };
+
+    KnobPaintCache cache;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hovered ? "hovered, " : "at rest, ") + juce::String (c.beyondTrack) + " px");
+        const auto image = face (cache, 0.75f, { false, c.hovered, 0.0f });
+
+        // Pixel row 13 is the track's centre line (60 - 46.5); its column 60 lies on the arc.
+        const auto expected = glowAt (c.hovered, (float) c.beyondTrack);
+        EXPECT_TRUE (probe::near (probe::at (image, 60, 13 - c.beyondTrack), expected, 2));
+    }
 }

@@ -12,6 +12,7 @@
 #include "support/GestureCounter.h"
 #include "support/HeadlessWindow.h"
 #include "support/PaintProbe.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,9 @@ namespace
             window.show (*knob, { 0, 0, 80, 100 });
         }
 
+        // Declared before the knob, which writes into them until it is gone.
+        RepaintLog knobRepaints, sliderRepaints;
+
         HeadlessWindow window { 80, 100 };
         std::unique_ptr<Knob> knob;
 
@@ -63,6 +67,8 @@ namespace
         const juce::Point<float> dial { 40.0f, 36.5f };
         // The caption line: 86 to 100.
         const juce::Point<float> caption { 40.0f, 93.0f };
+        // The readout line between the slider's bottom (73) and the caption.
+        const juce::Rectangle<int> readoutRow { 0, 70, 80, 15 };
     };
 }
 
@@ -205,12 +211,43 @@ TEST_F (KnobTest, ABipolarKnobStartsItsArcAtTheParameterDefault)
 
 TEST_F (KnobInWindow, AHostChangeMovesTheDialAndRepaintsTheReadout)
 {
+    recordRepaints (*knob, knobRepaints);
     window.resetRepaints();
     processor.set ("fx.amount", 4.2f);
 
     EXPECT_DOUBLE_EQ (knob->slider.getValue(), processor.get ("fx.amount"));
     EXPECT_NEAR (knob->slider.getValue(), 4.2, 1.0e-6);
     EXPECT_GT (window.repaints(), 0);
+
+    // The slider repaints only its own 73 px; the readout row lies below it.
+    EXPECT_TRUE (knobRepaints.includes (readoutRow));
+}
+
+TEST_F (KnobInWindow, GreyingOutRepaintsTheDialAndTheKnobOnlyWhenItChanges)
+{
+    recordRepaints (*knob, knobRepaints);
+    recordRepaints (knob->slider, sliderRepaints);
+
+    struct Step
+    {
+        bool greyed, repaints;
+    };
+
+    const Step steps[] = { { true, true }, { true, false }, { false, true }, { false, false } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.greyed ? "greyed" : "ungreyed") + (step.repaints ? ", changed" : ", again"));
+        window.resetRepaints();
+        knobRepaints.clear();
+        sliderRepaints.clear();
+
+        knob->setGreyedOut (step.greyed);
+
+        EXPECT_EQ (window.repaints() > 0, step.repaints);
+        EXPECT_EQ (sliderRepaints.any(), step.repaints);
+        EXPECT_EQ (knobRepaints.includes (knob->getLocalBounds()), step.repaints);
+    }
 }
 
 TEST_F (KnobInWindow, ADragIsOneGestureAndShiftMakesItFine)

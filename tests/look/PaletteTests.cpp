@@ -1,5 +1,7 @@
 #include "look/Palette.h"
 
+#include "PaletteAtStartup.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -14,6 +16,11 @@ namespace
     {
         return (int) (a + (b - a) * t + 0.5);
     }
+}
+
+std::array<juce::uint32, 3> derivedPaletteWords()
+{
+    return { Palette::outline.getARGB(), Palette::plotFill.getARGB(), Palette::divider.getARGB() };
 }
 
 TEST (Palette, NamedColoursAreTheTabledValues)
@@ -46,6 +53,9 @@ TEST (Palette, DerivedColoursAreSetBeforeOtherFilesStaticInitialisers)
     EXPECT_EQ (outlineSeenAtStart.getARGB(), 0xff24262au);
     EXPECT_EQ (plotFillSeenAtStart.getARGB(), 0xff0f1012u);
     EXPECT_EQ (dividerSeenAtStart.getARGB(), 0xff1b1c1du);
+
+    const std::array<juce::uint32, 3> derived { PaletteArgb::outline, PaletteArgb::plotFill, PaletteArgb::divider };
+    EXPECT_EQ (derivedPaletteWordsSeenAtStartup(), derived);
 
     static_assert (PaletteArgb::outline == 0xff24262a);
     static_assert (PaletteArgb::plotFill == 0xff0f1012);

@@ -5,6 +5,7 @@
 #include "look/TextStyles.h"
 #include "look/Typefaces.h"
 
+#include "support/HeadlessWindow.h"
 #include "support/PaintProbe.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,55 @@ TEST_F (LookAndFeelTest, RotarySliderIsTheKnobFaceInItsDial)
     slider.getProperties().remove (ComponentKeys::glassOff);
     slider.setEnabled (false);
     EXPECT_EQ (probe::countDifferences (paintSlider(), greyed), 0);
+}
+
+TEST_F (LookAndFeelTest, ARotarySliderIsHoveredUnderTheMouseOrWhileDraggedAndOnlyWhenEnabled)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        juce::Point<float> pressAt, pointerAt; // press: x < 0 for none
+        KnobFaceState expected;
+    };
+
+    const juce::Point<float> none { -1.0f, -1.0f };
+    const Case cases[] = {
+        { "pointer elsewhere", true, none, { 120.0f, 40.0f }, { false, false, 0.0f } },
+        { "pointer over it", true, none, { 50.0f, 40.0f }, { false, true, 0.0f } },
+        { "dragged beyond it", true, { 50.0f, 40.0f }, { 130.0f, 40.0f }, { false, true, 0.0f } },
+        { "disabled, pointer over it", false, none, { 50.0f, 40.0f }, { true, false, 0.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        slider.setValue (0.6);
+        slider.setEnabled (c.enabled);
+
+        HeadlessWindow window (140, 80);
+        window.show (slider, { 0, 0, 100, 80 });
+
+        if (c.pressAt.x >= 0.0f)
+        {
+            window.press (c.pressAt);
+            window.dragTo (c.pointerAt);
+        }
+        else
+        {
+            window.moveTo (c.pointerAt);
+        }
+
+        // A pointer over the slider, or a drag that began on it, is what makes it hovered.
+        ASSERT_EQ (slider.isMouseOverOrDragging(), c.pointerAt.x < 100.0f || c.pressAt.x >= 0.0f);
+        const auto proportion = (float) slider.valueToProportionOfLength (slider.getValue());
+        EXPECT_EQ (probe::countDifferences (paintSlider(), expectedFace (68.0f, proportion, c.expected)), 0);
+
+        if (c.pressAt.x >= 0.0f)
+            window.release (c.pointerAt);
+
+        window.removeChildComponent (&slider);
+    }
 }
 
 TEST_F (LookAndFeelTest, BipolarSliderDrawsItsNeutralValueAtTheTop)
