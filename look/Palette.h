@@ -88,6 +88,6 @@ namespace Palette
 
 namespace ColourRamps
 {
-    inline const juce::Colour teal[3] QUORV_PALETTE_INIT { juce::Colour (0xff0e9e92), juce::Colour (0xff2ad6c6), juce::Colour (0xff9af3e8) };
-    inline const juce::Colour silver[3] QUORV_PALETTE_INIT { juce::Colour (0xff8e96a3), juce::Colour (0xffd8dde5), juce::Colour (0xffffffff) };
+    inline const juce::Colour teal QUORV_PALETTE_INIT [3] { juce::Colour (0xff0e9e92), juce::Colour (0xff2ad6c6), juce::Colour (0xff9af3e8) };
+    inline const juce::Colour silver QUORV_PALETTE_INIT [3] { juce::Colour (0xff8e96a3), juce::Colour (0xffd8dde5), juce::Colour (0xffffffff) };
 }
