@@ -218,9 +218,12 @@ void EqPanel::updateCurvePaths()
 
     const auto twoCurves = analyserMode != stereoMode;
 
+    // Curve B starts from its targets after a change of mode, and a curve B that has gone must
+    // leave the graph: either way the paths change even when curve A stays where it is.
+    const auto remodelled = std::exchange (modeChanged, false);
+
     if (! shownReady)
     {
-        modeChanged = false;
         responseShown = responseTarget;
         shownReady = true;
 
@@ -234,10 +237,6 @@ void EqPanel::updateCurvePaths()
         repaint();
         return;
     }
-
-    // Curve B starts from its targets after a change of mode, and a curve B that has gone must
-    // leave the graph: either way the paths change even when curve A stays where it is.
-    const auto remodelled = std::exchange (modeChanged, false);
 
     if (twoCurves && ! shownBReady)
     {

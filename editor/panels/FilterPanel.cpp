@@ -5,8 +5,6 @@
 #include "editor/panels/ParameterReading.h"
 #include "engine/QuorvAudioProcessor.h"
 #include "look/GlassDrawing.h"
-#include "look/Palette.h"
-#include "look/TextStyles.h"
 
 #include <algorithm>
 #include <cmath>

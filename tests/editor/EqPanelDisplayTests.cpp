@@ -634,8 +634,12 @@ TEST_F (EqDisplayTest, TwoCurveModesDrawADashedCurveALegendTheSecondTraceAndChan
 
         // Samples: curve A's solid line from the item's left edge to 16 px short of its right;
         // curve B's dashes every 9 px from its item's left edge.
+        auto unlit = 0;
+
         for (auto x = boxRight - 92.0f + 1.0f; x < boxRight - 46.0f - 17.0f; x += 1.0f)
-            ASSERT_TRUE (lit ({ x, 42.5f })) << x;
+            unlit += lit ({ x, 42.5f }) ? 0 : 1;
+
+        EXPECT_EQ (unlit, 0);
 
         EXPECT_FALSE (lit ({ boxRight - 46.0f - 14.0f, 42.5f }));
         EXPECT_TRUE (lit ({ boxRight - 46.0f + 2.5f, 42.5f }));
