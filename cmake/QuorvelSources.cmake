@@ -99,6 +99,7 @@ set (QUORVEL_SOURCES
     editor/panels/EqPanel.cpp
     editor/panels/EqPanelDisplay.cpp
     editor/panels/FilterPanel.cpp
+    editor/panels/FrequencyAxisLabels.cpp
 )
 
 list (TRANSFORM QUORVEL_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")

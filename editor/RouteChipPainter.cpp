@@ -8,7 +8,7 @@ namespace
 {
     constexpr float kChipCorner = 7.0f;
     constexpr float kSoloCorner = 5.0f;
-    constexpr float kSoloLetterHeight = 11.0f;
+    constexpr float kSoloLetterPoints = 11.0f;
     constexpr int kPowerGlowRadius = 6;
 
     const juce::Colour raisedOutline (0x12ffffff);
@@ -50,7 +50,7 @@ namespace
         Glass::strokeOutline (g, box, kSoloCorner, soloOutline);
 
         g.setColour (soloed ? Palette::well : Palette::textDim);
-        g.setFont (getFont (TextStyles::value, kSoloLetterHeight));
+        g.setFont (getFont (TextStyles::value).withPointHeight (kSoloLetterPoints));
         g.drawText ("S", box, juce::Justification::centred, false);
     }
 }

@@ -12,6 +12,7 @@ namespace
     constexpr float kMargin = 2.0f;
     constexpr float kGap = 2.0f;
     constexpr float kMinLabelHeight = 10.0f; // px
+    constexpr float kMeasuredLabelPoints = 10.0f;
 
     float widestLabel (const juce::StringArray& labels, const juce::Font& font)
     {
@@ -54,7 +55,7 @@ int segmentIndexAt (juce::Rectangle<float> area, int count, int maxColumns, juce
 
 int segmentColumnsToFit (const juce::StringArray& labels, float width, int maxColumns)
 {
-    const auto widest = std::max (1.0f, widestLabel (labels, getFont (TextStyles::segmentLabel, kMinLabelHeight)));
+    const auto widest = std::max (1.0f, widestLabel (labels, getFont (TextStyles::segmentLabel).withPointHeight (kMeasuredLabelPoints)));
 
     for (auto c = std::min (maxColumns, labels.size()); c > 1; --c)
         if (0.8f * widest <= (width - 2.0f * kMargin - kGap * (float) (c - 1)) / (float) c - 4.0f)

@@ -12,7 +12,7 @@
 namespace
 {
     constexpr float kMinButtonTextHeight = 10.0f; // px
-    constexpr float kPopupMenuTextHeight = 12.5f; // px
+    constexpr float kPopupMenuTextPoints = 12.5f;
     constexpr float kComboBoxTextHeight = 13.0f;  // px
 
     bool flag (const juce::Component& component, const char* key)
@@ -102,7 +102,7 @@ void QuorvLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, in
 
 juce::Font QuorvLookAndFeel::getPopupMenuFont()
 {
-    return getFont (TextStyles::body, kPopupMenuTextHeight);
+    return getFont (TextStyles::body).withPointHeight (kPopupMenuTextPoints);
 }
 
 void QuorvLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,

@@ -472,4 +472,5 @@ void EqPanel::refresh()
     computeResponse();
     updateCurvePaths();
     updateAnalyser();
+    updateNodeRecord();
 }

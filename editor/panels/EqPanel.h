@@ -133,6 +133,7 @@ private:
     void updateCurvePaths();
     void buildResponsePath();
     void updateAnalyser();
+    void updateNodeRecord();
 
     void paintGrid (juce::Graphics& g, juce::Rectangle<float> area);
     void paintCurves (juce::Graphics& g, juce::Rectangle<float> area);
@@ -157,11 +158,29 @@ private:
     std::array<float, 4> lastDynamicOffsets {};
     int analyserMode = stereoMode;
     bool responseReady = false, shownReady = false, shownBReady = false;
+    bool modeChanged = false;   // since the paths were last built
     SpectrumAnalyser analyser;
     std::array<float, SpectrumAnalyser::size> tapLeft {}, tapRight {};
     SpectrumLevels spectrum = silentSpectrum(), spectrumB = silentSpectrum();
     std::int64_t lastTapPosition = -1;
     bool hasSpectrum = false, spectrumHasB = false;
+
+    // What the nodes were last drawn from: the curve and the spectrum can stay put while a node
+    // moves, fills or changes its label.
+    struct DrawnNode
+    {
+        juce::Point<int> position;
+        bool active = false;
+        int channel = -1;
+
+        bool operator!= (const DrawnNode& other) const noexcept
+        {
+            return position != other.position || active != other.active || channel != other.channel;
+        }
+    };
+
+    std::array<DrawnNode, kNumEqBands> drawnNodes {};
+    int drawnSelectedBand = -1;
 
     int selectedBand = 2;
     int dragBand = -1;

@@ -4,6 +4,7 @@
 #include "editor/panels/EqPanel.h"
 
 #include "dsp/FloatCompare.h"
+#include "editor/panels/FrequencyAxisLabels.h"
 #include "engine/QuorvAudioProcessor.h"
 #include "look/GlassDrawing.h"
 #include "look/Palette.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 
 namespace
 {
@@ -70,11 +72,6 @@ namespace
     float toResponseDb (double magnitude) noexcept
     {
         return magnitude > 0.0 ? std::max ((float) (20.0 * std::log10 (magnitude)), kResponseFloorDb) : kResponseFloorDb;
-    }
-
-    juce::String frequencyLabel (int hz)
-    {
-        return hz < 1000 ? juce::String (hz) : juce::String (hz / 1000) + "k";
     }
 
     const char* channelSuffix (int channel)
@@ -152,6 +149,11 @@ void EqPanel::computeResponse()
     {
         analyserMode = mode;
         shownBReady = false;
+        modeChanged = true;
+
+        // The side or right trace stops with its mode; the tap may bring no audio to redraw it.
+        if (mode == stereoMode)
+            spectrumHasB = false;
     }
 
     responseReady = true;
@@ -216,6 +218,10 @@ void EqPanel::updateCurvePaths()
 
     const auto twoCurves = analyserMode != stereoMode;
 
+    // Curve B starts from its targets after a change of mode, and a curve B that has gone must
+    // leave the graph: either way the paths change even when curve A stays where it is.
+    const auto remodelled = std::exchange (modeChanged, false);
+
     if (! shownReady)
     {
         responseShown = responseTarget;
@@ -232,15 +238,10 @@ void EqPanel::updateCurvePaths()
         return;
     }
 
-    // Curve B starts from its targets after a change of mode; its path has to be built even
-    // when curve A stays where it is.
-    auto curveBStarted = false;
-
     if (twoCurves && ! shownBReady)
     {
         responseShownB = responseTargetB;
         shownBReady = true;
-        curveBStarted = true;
     }
 
     auto largest = 0.0f;
@@ -253,23 +254,27 @@ void EqPanel::updateCurvePaths()
             largest = std::max (largest, std::abs (responseTargetB[i] - responseShownB[i]));
     }
 
-    if (largest >= kStillDb)
+    if (largest < kStillDb)
     {
-        const auto glide = [largest] (std::array<float, numGraphPoints>& shown, const std::array<float, numGraphPoints>& target)
+        if (remodelled)
         {
-            for (size_t i = 0; i < shown.size(); ++i)
-                shown[i] = largest < kSnapDb ? target[i] : shown[i] + (target[i] - shown[i]) * kGlideFraction;
-        };
+            buildResponsePath();
+            repaint (curveArea);
+        }
 
-        glide (responseShown, responseTarget);
-
-        if (twoCurves)
-            glide (responseShownB, responseTargetB);
-    }
-    else if (! curveBStarted)
-    {
         return;
     }
+
+    const auto glide = [largest] (std::array<float, numGraphPoints>& shown, const std::array<float, numGraphPoints>& target)
+    {
+        for (size_t i = 0; i < shown.size(); ++i)
+            shown[i] = largest < kSnapDb ? target[i] : shown[i] + (target[i] - shown[i]) * kGlideFraction;
+    };
+
+    glide (responseShown, responseTarget);
+
+    if (twoCurves)
+        glide (responseShownB, responseTargetB);
 
     buildResponsePath();
     repaint();
@@ -340,6 +345,27 @@ void EqPanel::updateAnalyser()
     repaint (curveArea);
 }
 
+void EqPanel::updateNodeRecord()
+{
+    EqSettings bands;
+    readBands (bands);
+    auto changed = drawnSelectedBand != selectedBand;
+
+    for (int b = 0; b < kNumEqBands; ++b)
+    {
+        const auto& band = bands.bands[(size_t) b];
+        const DrawnNode node { nodePosition (b, bands).roundToInt(), ! isEqBandNeutral (b, band), band.channel };
+        auto& drawn = drawnNodes[(size_t) b];
+        changed = changed || node != drawn;
+        drawn = node;
+    }
+
+    drawnSelectedBand = selectedBand;
+
+    if (changed)
+        repaint (curveArea);
+}
+
 void EqPanel::paint (juce::Graphics& g)
 {
     ModuleTile::paint (g);
@@ -384,15 +410,10 @@ void EqPanel::paintGrid (juce::Graphics& g, juce::Rectangle<float> area)
     g.setColour (Palette::divider);
     g.fillRect (left, juce::roundToInt (gainToY (0.0f)), width, 1);
 
+    drawFrequencyAxisLabels (g, area, [this] (float hz) { return frequencyToX (hz); });
+
     g.setFont (getFont (TextStyles::axisLabel, kLabelFontSize));
     g.setColour (kSpectrumColour);
-
-    for (const auto hz : { 100, 1000, 10000 })
-    {
-        const auto x = frequencyToX ((float) hz);
-        g.drawText (frequencyLabel (hz), juce::Rectangle<float> (x - 20.0f, area.getBottom() - 15.0f, 40.0f, 13.0f),
-                    juce::Justification::centred, false);
-    }
 
     for (const auto* text : { "+6", "-6" })
     {

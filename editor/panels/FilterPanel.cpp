@@ -1,11 +1,10 @@
 #include "editor/panels/FilterPanel.h"
 
 #include "dsp/FloatCompare.h"
+#include "editor/panels/FrequencyAxisLabels.h"
 #include "editor/panels/ParameterReading.h"
 #include "engine/QuorvAudioProcessor.h"
 #include "look/GlassDrawing.h"
-#include "look/Palette.h"
-#include "look/TextStyles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +33,8 @@ namespace
     constexpr float kCombLoopHighPassHz = 150.0f;
 
     constexpr float kCornerRadius = 8.0f;
-    constexpr float kLabelFontSize = 11.0f;
 
-    const juce::Colour kLabelColour (0xff949dab);
+    const juce::Colour kSpectrumColour (0xff949dab);
     const juce::Colour kCurveColour (0xff2ad6c6);
     const juce::Colour kCurveBottom (0xff0e9e92);
     const juce::Colour kCurveLineOn (0xff9af3e8);
@@ -373,23 +371,17 @@ void FilterPanel::drawResponse (juce::Graphics& g)
 
     if (hasSpectrum)
     {
-        g.setColour (kLabelColour.withAlpha ((juce::uint8) 31));
+        g.setColour (kSpectrumColour.withAlpha ((juce::uint8) 31));
         g.fillPath (spectrumPath);
     }
 
-    g.setFont (getFont (TextStyles::axisLabel, kLabelFontSize));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 23));
 
-    for (const auto hz : { 100, 1000, 10000 })
-    {
-        const auto x = frequencyToX ((float) hz);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 23));
-        g.fillRect (juce::Rectangle<float> ((float) juce::roundToInt (x), area.getY() + 20.0f, 1.0f,
+    for (const auto hz : frequencyAxisLabelHz)
+        g.fillRect (juce::Rectangle<float> ((float) juce::roundToInt (frequencyToX ((float) hz)), area.getY() + 20.0f, 1.0f,
                                             std::max (area.getHeight() - 36.0f, 0.0f)));
-        g.setColour (kLabelColour);
-        g.drawText (hz < 1000 ? juce::String (hz) : juce::String (hz / 1000) + "k",
-                    juce::Rectangle<float> (x - 20.0f, area.getBottom() - 15.0f, 40.0f, 13.0f),
-                    juce::Justification::centred, false);
-    }
+
+    drawFrequencyAxisLabels (g, area, [this] (float hz) { return frequencyToX (hz); });
 
     if (! curvePath.isEmpty())
     {

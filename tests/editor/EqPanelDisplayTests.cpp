@@ -1,5 +1,7 @@
 #include "editor/panels/EqPanel.h"
 #include "engine/ParameterIds.h"
+#include "look/GlassDrawing.h"
+#include "look/Palette.h"
 
 #include "editor/PanelTestSupport.h"
 #include "support/FilterResponse.h"
@@ -47,25 +49,27 @@ namespace
         int slope, channel;
     };
 
+    void setBandOn (QuorvAudioProcessor& processor, const Band& b)
+    {
+        paneltest::setParameter (processor, eqBandFreqParamId (b.index), b.frequency);
+
+        if (eqBandHasGain (b.index))
+            paneltest::setParameter (processor, eqBandGainParamId (b.index), b.gain);
+
+        if (eqBandHasQ (b.index))
+            paneltest::setParameter (processor, eqBandQParamId (b.index), b.q);
+
+        if (eqBandHasSlope (b.index))
+            paneltest::setParameter (processor, eqBandSlopeParamId (b.index), (float) b.slope);
+
+        paneltest::setParameter (processor, eqBandChannelParamId (b.index), (float) b.channel);
+    }
+
     struct EqDisplayTest : PanelTest
     {
         EqDisplayTest() { panel.setSize (kWidth, kHeight); }
 
-        void setBand (const Band& b)
-        {
-            set (eqBandFreqParamId (b.index), b.frequency);
-
-            if (eqBandHasGain (b.index))
-                set (eqBandGainParamId (b.index), b.gain);
-
-            if (eqBandHasQ (b.index))
-                set (eqBandQParamId (b.index), b.q);
-
-            if (eqBandHasSlope (b.index))
-                set (eqBandSlopeParamId (b.index), (float) b.slope);
-
-            set (eqBandChannelParamId (b.index), (float) b.channel);
-        }
+        void setBand (const Band& b) { setBandOn (processor, b); }
 
         static EqBandSettings settingsOf (const Band& b)
         {
@@ -192,20 +196,7 @@ TEST_F (EqDisplayTest, ChannelModesSplitTheBandsIntoTwoCurves)
         p.setSize (kWidth, kHeight);
 
         for (const auto& b : c.bands)
-        {
-            paneltest::setParameter (fresh, eqBandFreqParamId (b.index), b.frequency);
-
-            if (eqBandHasGain (b.index))
-                paneltest::setParameter (fresh, eqBandGainParamId (b.index), b.gain);
-
-            if (eqBandHasQ (b.index))
-                paneltest::setParameter (fresh, eqBandQParamId (b.index), b.q);
-
-            if (eqBandHasSlope (b.index))
-                paneltest::setParameter (fresh, eqBandSlopeParamId (b.index), (float) b.slope);
-
-            paneltest::setParameter (fresh, eqBandChannelParamId (b.index), (float) b.channel);
-        }
+            setBandOn (fresh, b);
 
         EqSettings settings;
         p.readBands (settings);
@@ -494,4 +485,255 @@ TEST_F (EqDisplayTest, AnUnpreparedTapGivesSilenceAndAnEmptyGraphAnalysesNothing
     squashed.refresh();
     EXPECT_FALSE (squashed.hasSpectrumTrace (false));
     EXPECT_TRUE (squashed.getResponsePath (false).isEmpty());
+}
+
+TEST_F (EqDisplayTest, LeavingTwoCurveModeTakesCurveBAndTheSideTraceOffTheGraph)
+{
+    // A side bell, not in curve A, parked at 0 dB: curve A does not move and the tap stays still.
+    setBand ({ 4, 3500.0f, 6.0f, 1.0f, 3, 2 });
+
+    for (int i = 0; i < 20; ++i)
+        panel.refresh();
+
+    ASSERT_EQ (panel.getAnalyserMode(), EqPanel::midSideMode);
+    ASSERT_FALSE (panel.getResponsePath (true).isEmpty());
+    ASSERT_TRUE (panel.hasSpectrumTrace (true));
+    const auto curveA = panel.getResponseShown (false);
+
+    auto& repaints = paneltest::recordRepaints (panel);
+    set (eqBandGainParamId (4), 0.0f);
+    panel.refresh();
+
+    EXPECT_EQ (panel.getAnalyserMode(), EqPanel::stereoMode);
+    EXPECT_EQ (panel.getResponseShown (false), curveA);
+    EXPECT_TRUE (panel.getResponsePath (true).isEmpty());
+    EXPECT_FALSE (panel.hasSpectrumTrace (true));
+    EXPECT_TRUE (paneltest::touched (repaints.areas, panel.getCurveArea()));
+
+    // The legend and the dashes are gone from the picture too.
+    const auto image = paneltest::renderComponent (panel);
+    const auto legend = juce::Rectangle<int> (12 + 296 - 7 - 92, 30 + 7, 92, 12);
+    EXPECT_LT (probe::brightest (image, legend).getBrightness(), 0.3f);
+}
+
+TEST_F (EqDisplayTest, NodesRedrawWhenOnlyWhatTheyShowChanges)
+{
+    // None of these moves the curve, and the tap brings nothing new.
+    const paneltest::RepaintStep steps[] = {
+        { "the Freq knob of a flat bell moves its node", "eq.band3.freq", 2000.0f, true },
+        { "a gain-0 bell with a range fills its node and shows its label", "eq.band4.dynRange", -6.0f, true },
+        { "the selected flat band on side gains a suffix", "eq.band2.chan", 2.0f, true },
+        { "a threshold shows nowhere", "eq.band4.dynThr", -12.0f, false },
+    };
+
+    for (int i = 0; i < 3; ++i)
+        panel.refresh();
+
+    auto& repaints = paneltest::recordRepaints (panel);
+    ASSERT_TRUE (paneltest::repaintsOfPoll (panel, repaints).empty());
+
+    for (const auto& step : steps)
+    {
+        const auto shownBefore = panel.getResponseShown (false);
+        set (step.id, step.value);
+        const auto areas = paneltest::repaintsOfPoll (panel, repaints);
+
+        EXPECT_EQ (panel.getAnalyserMode(), EqPanel::stereoMode) << step.what;
+        EXPECT_EQ (panel.getResponseShown (false), shownBefore) << step.what;
+        EXPECT_EQ (paneltest::touched (areas, panel.getCurveArea()), step.redraw) << step.what;
+        EXPECT_TRUE (paneltest::repaintsOfPoll (panel, repaints).empty()) << step.what;
+    }
+
+    // What the repaint shows: the bell's node filled with its label, the selected band's "1 S".
+    const auto image = paneltest::renderComponent (panel);
+    EqSettings bands;
+    panel.readBands (bands);
+    const auto bell = panel.nodePosition (4, bands);
+    const auto selected = panel.nodePosition (2, bands);
+    EXPECT_GT (probe::at (image, bell).getBrightness(), 0.5f);
+    EXPECT_TRUE (paneltest::showsText (image, { bell.x - 20.0f, bell.y - 5.0f - 17.0f, 40.0f, 14.0f }, "3",
+                            juce::Colour (0xffc3c9d2), juce::Justification::centred));
+    EXPECT_TRUE (paneltest::showsText (image, { selected.x - 20.0f, selected.y - 7.0f - 17.0f, 40.0f, 14.0f }, "1 S",
+                            juce::Colour (0xfff2f4f7), juce::Justification::centred));
+}
+
+TEST_F (EqDisplayTest, TwoCurveModesDrawADashedCurveALegendTheSecondTraceAndChannelLabels)
+{
+    // Curve area (12, 30, 296, 288); the legend box (19, 37, 282, 12) with its centre line at 43.
+    const auto L = 12.0f, T = 30.0f, W = 296.0f;
+    const auto teal = juce::Colour (0xff2ad6c6);
+
+    const struct
+    {
+        const char* what;
+        Band band;
+        float left, right;   // the impulse in each channel of the tap
+        int mode;
+        const char* letterA;
+        const char* letterB;
+        const char* label;
+    } cases[] = {
+        { "a bell on side", { 4, 3500.0f, 6.0f, 1.0f, 3, 2 }, 1.0f, -1.0f, EqPanel::midSideMode, "M", "S", "3 S" },
+        { "a bell on right", { 3, 3500.0f, 6.0f, 1.0f, 3, 4 }, 0.0f, 1.0f, EqPanel::leftRightMode, "L", "R", "2 R" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuorvAudioProcessor fresh;
+        EqPanel p (fresh, fresh.parameters);
+        p.setSize (kWidth, kHeight);
+        setBandOn (fresh, c.band);
+
+        // An impulse mid-window has a flat spectrum: |X| = 1 in every bin, -54 dB under the
+        // full-scale 512, in trace B only.
+        auto& tap = fresh.moduleTaps[eqModule];
+        tap.prepare();
+        const auto impulse = [] (float amplitude) { return signals::impulse (2048, 1024, amplitude); };
+
+        for (int i = 0; i < 40; ++i)
+        {
+            tap.write (signals::makeStereo (impulse (c.left), impulse (c.right)));
+            p.refresh();
+        }
+
+        ASSERT_EQ (p.getAnalyserMode(), c.mode);
+        const auto image = paneltest::renderComponent (p);
+        const auto lit = [&image] (juce::Point<float> point) { return probe::at (image, point).getGreen() > 100; };
+
+        // Curve B: dashes along the bell's rising flank, between +1.5 and +4.5 dB.
+        const auto& curveB = p.getResponsePath (true);
+        int samples = 0, litSamples = 0, gaps = 0;
+        auto wasLit = true;
+
+        for (float d = 0.0f; d < curveB.getLength(); d += 0.25f)
+        {
+            const auto point = curveB.getPointAlongPath (d);
+
+            if (point.y > p.gainToY (1.5f) || point.y < p.gainToY (4.5f) || point.x > p.frequencyToX (3500.0f))
+                continue;
+
+            const auto on = lit (point);
+            ++samples;
+            litSamples += on ? 1 : 0;
+            gaps += wasLit && ! on ? 1 : 0;
+            wasLit = on;
+        }
+
+        ASSERT_GT (samples, 40);
+        EXPECT_GE (gaps, 2);
+        EXPECT_NEAR ((float) litSamples / (float) samples, 5.0f / 9.0f, 0.2f);
+
+        // The legend from the box's right end: "S"/"R" in the last 10 px of a 46 px item, "M"/"L"
+        // in the last 10 px of the item left of it.
+        const auto boxRight = L + W - 7.0f;
+        EXPECT_TRUE (paneltest::showsText (image, { boxRight - 10.0f, T + 7.0f, 10.0f, 12.0f }, c.letterB, teal.withAlpha (0.85f),
+                                juce::Justification::centredLeft));
+        EXPECT_TRUE (paneltest::showsText (image, { boxRight - 56.0f, T + 7.0f, 10.0f, 12.0f }, c.letterA, teal,
+                                juce::Justification::centredLeft));
+
+        // Samples: curve A's solid line from the item's left edge to 16 px short of its right;
+        // curve B's dashes every 9 px from its item's left edge.
+        auto unlit = 0;
+
+        for (auto x = boxRight - 92.0f + 1.0f; x < boxRight - 46.0f - 17.0f; x += 1.0f)
+            unlit += lit ({ x, 42.5f }) ? 0 : 1;
+
+        EXPECT_EQ (unlit, 0);
+
+        EXPECT_FALSE (lit ({ boxRight - 46.0f - 14.0f, 42.5f }));
+        EXPECT_TRUE (lit ({ boxRight - 46.0f + 2.5f, 42.5f }));
+        EXPECT_FALSE (lit ({ boxRight - 46.0f + 7.0f, 42.5f }));
+        EXPECT_TRUE (lit ({ boxRight - 46.0f + 11.5f, 42.5f }));
+
+        // Trace B outlined 1 px at 20 log10 (1 / 512) = -54.2 dB, at y = 266.5; not filled below.
+        const auto row = (int) (318.0f - 288.0f * (66.0f - 20.0f * std::log10 (512.0f)) / 66.0f);
+        EXPECT_GT (probe::at (image, 60, row).getBrightness(), probe::at (image, 60, row + 4).getBrightness() + 0.08f);
+        EXPECT_TRUE (probe::near (probe::at (image, 60, row - 4), probe::at (image, 60, row + 4), 2));
+
+        // The band's label carries its channel.
+        EqSettings bands;
+        p.readBands (bands);
+        const auto node = p.nodePosition (c.band.index, bands);
+        EXPECT_TRUE (paneltest::showsText (image, { node.x - 20.0f, node.y - 5.0f - 17.0f, 40.0f, 14.0f }, c.label,
+                                juce::Colour (0xffc3c9d2), juce::Justification::centred));
+    }
+}
+
+TEST_F (EqDisplayTest, GridAxisLabelsAndNodesArePaintedWhereTheyBelong)
+{
+    // A low shelf lifts the low end to +12 dB; two bells cancel at 6 kHz, so their nodes sit
+    // at +9 and -9 dB over nothing but the scope's background.
+    setBand ({ 1, 100.0f, 12.0f, 1.0f, 3, 0 });
+    setBand ({ 3, 6000.0f, 9.0f, 1.0f, 3, 0 });
+    setBand ({ 4, 6000.0f, -9.0f, 1.0f, 3, 0 });
+    panel.selectBand (3);
+
+    for (int i = 0; i < 20; ++i)
+        panel.refresh();
+
+    const auto image = paneltest::renderComponent (panel);
+    const auto background = probe::render (kWidth, kHeight, [this] (juce::Graphics& g)
+                                           { drawScopeBackground (g, panel.getCurveArea().toFloat(), 8.0f); });
+
+    // Grid lines: opaque 1 px rectangles at rounded positions, probed clear of curve and labels.
+    for (const auto hz : { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f })
+        EXPECT_TRUE (probe::near (probe::at (image, juce::roundToInt (panel.frequencyToX (hz)), 50), Palette::plotFill, 0)) << hz;
+
+    for (const auto db : { -12.0f, -6.0f, 6.0f, 12.0f })
+        EXPECT_TRUE (probe::near (probe::at (image, 160, juce::roundToInt (panel.gainToY (db))), Palette::plotFill, 0)) << db;
+
+    // The 0 dB line under the raised shelf's fill, which ends on the line's top edge.
+    EXPECT_TRUE (probe::near (probe::at (image, 25, 174), Palette::divider, 0));
+
+    const auto labelColour = juce::Colour (0xff949dab);
+
+    for (const auto& [hz, text] : { std::pair { 100.0f, "100" }, std::pair { 1000.0f, "1k" }, std::pair { 10000.0f, "10k" } })
+        EXPECT_TRUE (paneltest::showsText (image, { panel.frequencyToX (hz) - 20.0f, 30.0f + 288.0f - 15.0f, 40.0f, 13.0f }, text,
+                                labelColour, juce::Justification::centred));
+
+    for (const auto& [db, text] : { std::pair { 6.0f, juce::String ("+6") }, std::pair { -6.0f, juce::String::fromUTF8 ("\xe2\x88\x92" "6") } })
+        EXPECT_TRUE (paneltest::showsText (image, { 12.0f + 296.0f - 34.0f, panel.gainToY (db) - 15.0f, 30.0f, 13.0f }, text,
+                                labelColour, juce::Justification::centredRight));
+
+    // The selected bell's node: filled in the ramp's colour at 6 kHz, not at its default 1 kHz,
+    // with a ring of radius 7 + 3 around it.
+    EqSettings bands;
+    panel.readBands (bands);
+    const auto centre = panel.nodePosition (3, bands);
+    const auto under = probe::at (background, centre);
+    const auto shown = probe::at (image, centre);
+    EXPECT_TRUE (probe::near (shown, probe::over (tealRampColour (eqAxisPosition (6000.0f), 1.0f).withAlpha ((juce::uint8) 230), under), 3));
+    EXPECT_FALSE (probe::near (shown, probe::over (eqBandColour (3).withAlpha ((juce::uint8) 230), under), 12));
+
+    for (const auto side : { -1.0f, 1.0f })
+    {
+        EXPECT_GT (probe::at (image, centre.translated (side * 10.0f, 0.0f)).getBrightness(), 0.4f) << side;
+        EXPECT_LT (probe::at (image, centre.translated (side * 8.25f, 0.0f)).getBrightness(), 0.15f) << side;
+        EXPECT_LT (probe::at (image, centre.translated (side * 11.75f, 0.0f)).getBrightness(), 0.15f) << side;
+    }
+}
+
+TEST_F (EqDisplayTest, ResizingRebuildsTheCurveForTheNewGraph)
+{
+    panel.refresh();
+
+    // At 500 px high the graph is (12, 30, 296, 188): the flat curve moves to y = 30 + 94.
+    panel.setSize (kWidth, 500);
+    const auto bounds = panel.getResponsePath (false).getBounds();
+    EXPECT_FLOAT_EQ (bounds.getY(), 124.0f);
+    EXPECT_FLOAT_EQ (bounds.getHeight(), 0.0f);
+    EXPECT_FLOAT_EQ (bounds.getRight(), 308.0f);
+}
+
+TEST_F (EqDisplayTest, SpectrumPeaksAtTheToneAtTheSessionsSampleRate)
+{
+    // 3 kHz is bin 64 at 96 kHz; read at 48 kHz it would show at 1.5 kHz, an octave low.
+    processor.prepareToPlay (96000.0, 512);
+    const auto tone = signals::sine (3000.0, 96000.0, 2048);
+    writeTap (tone, tone);
+    panel.refresh();
+
+    // The outline's points are W / 127 apart.
+    EXPECT_NEAR (paneltest::outlinePeak (panel.getSpectrumPath (false)).x, panel.frequencyToX (3000.0f), 296.0f / 127.0f);
 }

@@ -1,6 +1,6 @@
 #include "editor/panels/FilterPanel.h"
 #include "look/ComponentKeys.h"
-#include "look/GlassSegments.h"
+#include "look/GlassDrawing.h"
 
 #include "editor/PanelTestSupport.h"
 #include "support/Signals.h"
@@ -77,14 +77,6 @@ namespace
                 auto buffer = signals::makeBuffer (noise, 2);
                 processor.filter.process (buffer, settings);
             }
-        }
-
-        // The pills' block height for the panel's width.
-        int pillHeight (int bodyWidth)
-        {
-            const auto columns = segmentColumnsToFit ({ "CLEAN", "DJ", "LADDER", "SVF", "MS-20", "SEM", "COMB" },
-                                                      (float) bodyWidth, 4);
-            return (7 + columns - 1) / columns * 24 + 2;
         }
 
         FilterPanel panel { processor, processor.filter, processor.parameters };
@@ -274,46 +266,37 @@ TEST_F (FilterPanelTest, ModeShowsDriveOnlyWhereItActsAndLaysTheRowOutAgain)
 
 TEST_F (FilterPanelTest, LaysOutCurvePillsSweepAndKnobRowsFromTheBottom)
 {
-    const struct { const char* what; int w, h; bool regular; } cases[] = {
-        { "tall: regular knobs", 320, 560, true },
-        { "a few hundred px: compact knobs", 320, 410, false },
-        { "narrow: pills in fewer columns", 150, 700, true },
-        { "too short for the Sweep knob", 320, 200, false },
+    // Bodies: (12, 30, w - 24, h - 72) under a one-line trim strip, (12, 30, w - 24, h - 82)
+    // under a two-line one. "LADDER", the widest pill label, is 43.5 px wide at 10 pt, so 104 px
+    // hold two columns and 296 px four. The pills take ceil (7 / columns) rows of 24 px + 2; the
+    // regular knobs need 96 px left over the pills + 202.
+    const struct
+    {
+        const char* what;
+        int w, h, columns;
+        bool regular;
+        Rect curve, pills, sweep, reso;
+    } cases[] = {
+        { "tall: regular knobs", 320, 560, 4, true,
+          Rect (12, 30, 296, 236), Rect (12, 276, 296, 50), Rect (112, 336, 96, 94), Rect (130, 440, 60, 78) },
+        { "a few hundred px: compact knobs", 320, 410, 4, false,
+          Rect (12, 30, 296, 122), Rect (12, 156, 296, 50), Rect (118, 210, 84, 82), Rect (134, 296, 52, 72) },
+        { "narrow: pills in two columns", 128, 700, 2, true,
+          Rect (12, 30, 104, 318), Rect (12, 358, 104, 98), Rect (16, 466, 96, 94), Rect (34, 570, 60, 78) },
+        { "too short for the Sweep knob: centred on its 52 px row", 320, 200, 4, false,
+          Rect (12, 30, 296, 0), Rect (12, 30, 296, 0), Rect (118, 15, 84, 82), Rect (134, 86, 52, 72) },
     };
 
     for (const auto& c : cases)
     {
         panel.setSize (c.w, c.h);
-        const auto body = panel.getTileLayout().body;
-        const auto p = pillHeight (body.getWidth());
-        const auto& sizes = c.regular ? KnobSizes::regular : KnobSizes::compact;
-        EXPECT_EQ (&panel.getKnobSizes(), &sizes) << c.what;
-        EXPECT_EQ (body.getHeight() - p - 202 >= 96, c.regular) << c.what;
-
-        // Each part from what is left above the parts already placed.
-        auto rest = body.getHeight();
-        const auto take = [&rest] (int wanted) { const auto h = std::max (0, std::min (rest, wanted)); rest -= h; return h; };
-        const auto knobRow = take (sizes.rowHeight);
-        take (sizes.gap);
-        const auto sweepRow = take (sizes.largeHeight);
-        const auto sweepTop = body.getY() + rest;
-        take (sizes.gap);
-        const auto pills = take (p);
-        const auto pillsTop = body.getY() + rest;
-        take (sizes.gap);
-
-        EXPECT_EQ (panel.getCurveArea(), Rect (body.getX(), body.getY(), body.getWidth(), rest)) << c.what;
-        EXPECT_EQ (panel.getModePills().getBounds(), Rect (body.getX(), pillsTop, body.getWidth(), pills)) << c.what;
-        EXPECT_EQ (panel.getSweepKnob().getBounds(),
-                   Rect (body.getX() + (body.getWidth() - sizes.largeWidth) / 2, sweepTop + (sweepRow - sizes.largeHeight) / 2,
-                         sizes.largeWidth, sizes.largeHeight)) << c.what;
-        EXPECT_EQ (panel.getResoKnob().getY(), body.getBottom() - knobRow) << c.what;
-        EXPECT_EQ (panel.getModePills().maxColumns,
-                   segmentColumnsToFit ({ "CLEAN", "DJ", "LADDER", "SVF", "MS-20", "SEM", "COMB" }, (float) body.getWidth(), 4));
+        EXPECT_EQ (panel.getModePills().maxColumns, c.columns) << c.what;
+        EXPECT_EQ (&panel.getKnobSizes(), c.regular ? &KnobSizes::regular : &KnobSizes::compact) << c.what;
+        EXPECT_EQ (panel.getCurveArea(), c.curve) << c.what;
+        EXPECT_EQ (panel.getModePills().getBounds(), c.pills) << c.what;
+        EXPECT_EQ (panel.getSweepKnob().getBounds(), c.sweep) << c.what;
+        EXPECT_EQ (panel.getResoKnob().getBounds(), c.reso) << c.what;
     }
-
-    panel.setSize (150, 700);
-    EXPECT_LT (panel.getModePills().maxColumns, 4);
 }
 
 TEST_F (FilterPanelTest, CurveFollowsTheModulesSnapshotOnlyWhenItMoves)
@@ -458,4 +441,101 @@ TEST_F (FilterPanelTest, SpectrumComesFromTheFilterTapOnly)
     EXPECT_FLOAT_EQ (outline.getX(), area.getX());
     EXPECT_FLOAT_EQ (outline.getBottom(), area.getBottom());
     EXPECT_NEAR (outline.getY(), area.getBottom() - area.getHeight() * (loudest + 66.0f) / 66.0f, 1.0e-3f);
+}
+
+TEST_F (FilterPanelTest, PaintsSpectrumGridLinesLabelsAndTheReadout)
+{
+    // Curve area (12, 30, 296, 236). Fully left in CLEAN: a 20 Hz low pass that keeps the curve
+    // on the graph's floor from a few hundred Hz up, so nothing lies over the probes there.
+    runFilter (0, -1.0f);
+    auto& tap = processor.moduleTaps[filterModule];
+    tap.prepare();
+    panel.refresh();
+
+    const auto background = probe::render (panel.getWidth(), panel.getHeight(), [this] (juce::Graphics& g)
+                                           { drawScopeBackground (g, panel.getCurveArea().toFloat(), 8.0f); });
+    const auto silent = paneltest::renderComponent (panel);
+
+    // An impulse mid-window: a flat spectrum at 20 log10 (1 / 512) = -54.2 dB, its outline at
+    // y = 266 - 236 x 11.8 / 66 = 223.8.
+    const auto impulse = signals::impulse (2048, 1024);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        tap.write (signals::makeStereo (impulse, impulse));
+        panel.refresh();
+    }
+
+    const auto analysed = paneltest::renderComponent (panel);
+    const auto line = [] (juce::Colour under) { return probe::over (juce::Colours::white.withAlpha ((juce::uint8) 23), under); };
+
+    // The 100, 1k and 10k lines are 1 px wide at x = 81, 180 and 278, from T + 20 = 50 to
+    // T + H - 16 = 250 (exclusive).
+    const struct { const char* what; const juce::Image& image; int x, y; bool onLine; } probes[] = {
+        { "the 1k line's top", silent, 180, 50, true },
+        { "above the 1k line", silent, 180, 49, false },
+        { "the 1k line's bottom", silent, 180, 249, true },
+        { "below the 1k line", silent, 180, 250, false },
+        { "the 10k line's bottom", silent, 278, 249, true },
+        { "below the 10k line", silent, 278, 250, false },
+        { "the 100 line", silent, 81, 150, true },
+        { "beside the 100 line", silent, 82, 150, false },
+        { "the 1k line over the spectrum", analysed, 180, 240, true },
+    };
+
+    for (const auto& p : probes)
+    {
+        auto under = probe::at (background, p.x, p.y);
+
+        if (&p.image == &analysed)
+            under = probe::over (juce::Colour (0xff949dab).withAlpha ((juce::uint8) 31), under);
+
+        EXPECT_TRUE (probe::near (probe::at (p.image, p.x, p.y), p.onLine ? line (under) : under, 1)) << p.what;
+    }
+
+    // The spectrum fills below its outline at alpha 31 and leaves the graph above it alone.
+    const auto fillProbe = juce::Point<int> (226, 245);
+    EXPECT_TRUE (probe::near (probe::at (analysed, fillProbe.x, fillProbe.y),
+                              probe::over (juce::Colour (0xff949dab).withAlpha ((juce::uint8) 31),
+                                           probe::at (background, fillProbe.x, fillProbe.y)), 1));
+    EXPECT_TRUE (probe::near (probe::at (analysed, 226, 200), probe::at (background, 226, 200), 1));
+
+    for (const auto& [hz, text] : { std::pair { 100.0f, "100" }, std::pair { 1000.0f, "1k" }, std::pair { 10000.0f, "10k" } })
+        EXPECT_TRUE (paneltest::showsText (silent, { panel.frequencyToX (hz) - 20.0f, 266.0f - 15.0f, 40.0f, 13.0f }, text,
+                                           juce::Colour (0xff949dab), juce::Justification::centred));
+}
+
+TEST_F (FilterPanelTest, ReadoutShowsUnlessTheTitleSaysThru)
+{
+    const auto readoutInk = [this]
+    {
+        const auto area = panel.getCurveArea();
+        const auto readout = Rect (area.getRight() - 90, area.getY() + 4, 82, 15);
+        return probe::brightest (paneltest::renderComponent (panel), readout).getBrightness();
+    };
+
+    const struct { const char* what; int mode; float knob; const char* title; bool readout; } cases[] = {
+        { "DJ at centre", 1, 0.0f, "Thru", false },
+        { "COMB with an amount", 6, 0.6f, "Comb", true },
+        { "COMB at centre", 6, 0.0f, "Thru", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        runFilter (c.mode, c.knob);
+        panel.refresh();
+        EXPECT_EQ (FilterPanel::titleFor (panel.getShownSnapshot()), c.title) << c.what;
+        EXPECT_EQ (readoutInk() > 0.8f, c.readout) << c.what;
+    }
+}
+
+TEST_F (FilterPanelTest, SpectrumPeaksAtTheToneAtTheSessionsSampleRate)
+{
+    // 3 kHz is bin 64 at 96 kHz; read at 48 kHz it would show at 1.5 kHz, an octave low.
+    processor.prepareToPlay (96000.0, 512);
+    processor.moduleTaps[filterModule].write (signals::makeBuffer (signals::sine (3000.0, 96000.0, 2048), 2));
+    panel.refresh();
+
+    // The outline's points are W / 95 apart.
+    EXPECT_NEAR (paneltest::outlinePeak (panel.getSpectrumPath()).x, panel.frequencyToX (3000.0f), 296.0f / 95.0f);
 }

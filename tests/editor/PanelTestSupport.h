@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/QuorvAudioProcessor.h"
+#include "look/Palette.h"
 #include "look/QuorvLookAndFeel.h"
+#include "look/TextStyles.h"
 
 #include "support/PaintProbe.h"
 #include "support/TemporaryConfigHome.h"
@@ -122,6 +124,59 @@ namespace paneltest
     {
         return probe::render (component.getWidth(), component.getHeight(),
                               [&component] (juce::Graphics& g) { component.paintEntireComponent (g, false); }, canvas);
+    }
+
+    // Whether the image shows `text` in the axis-label font in `box` and nothing else there: no
+    // pixel's ink (its coverage by the text's colour over the dark scope) is off by half from the
+    // text drawn alone.
+    inline ::testing::AssertionResult showsText (const juce::Image& image, juce::Rectangle<float> box, const juce::String& text,
+                                                 juce::Colour colour, juce::Justification justification)
+    {
+        const auto reference = probe::render (image.getWidth(), image.getHeight(), [&] (juce::Graphics& g)
+        {
+            g.setFont (getFont (TextStyles::axisLabel, 11.0f));
+            g.setColour (colour);
+            g.drawText (text, box, justification, true);
+        });
+
+        const auto full = probe::over (colour, juce::Colours::black).getBrightness();
+        const auto dark = Palette::well.getBrightness();
+        const auto area = box.getSmallestIntegerContainer().getIntersection (image.getBounds());
+        int inked = 0, differences = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto wanted = reference.getPixelAt (x, y).getBrightness() / full;
+                const auto seen = (image.getPixelAt (x, y).getBrightness() - dark) / (full - dark);
+                inked += wanted > 0.5f ? 1 : 0;
+                differences += std::abs (wanted - seen) > 0.5f ? 1 : 0;
+            }
+
+        if (inked > 0 && differences == 0)
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "\"" << text << "\" at " << box.toString() << ": " << differences
+                                             << " pixels differ of " << inked << " inked";
+    }
+
+    // The points a path passes through, in order.
+    inline std::vector<juce::Point<float>> pathPoints (const juce::Path& path)
+    {
+        std::vector<juce::Point<float>> points;
+
+        for (juce::Path::Iterator i (path); i.next();)
+            if (i.elementType == juce::Path::Iterator::startNewSubPath || i.elementType == juce::Path::Iterator::lineTo)
+                points.push_back ({ i.x1, i.y1 });
+
+        return points;
+    }
+
+    // The highest point of a spectrum outline.
+    inline juce::Point<float> outlinePeak (const juce::Path& outline)
+    {
+        const auto points = pathPoints (outline);
+        return *std::min_element (points.begin(), points.end(), [] (auto a, auto b) { return a.y < b.y; });
     }
 
     // A fresh processor, the glass look and a private home folder for every panel test.

@@ -348,6 +348,29 @@ TEST_F (RouteBarTest, SoloRaisesItsChipAndDimsTheOthers)
     }
 }
 
+TEST_F (RouteBarTest, SoloLetterIsSetAtPointHeightEleven)
+{
+    const auto image = render();
+
+    // The "S" alone, inside the box's outline, and the same letter drawn in the value style at
+    // a point height of 11 (a height of 11 px would draw it about a quarter smaller).
+    const auto box = parts (0).soloBox;
+    const auto inner = box.reduced (2.0f).getSmallestIntegerContainer();
+    const auto letterInk = probe::inkBounds (image.getClippedImage (inner), Palette::well, 40);
+
+    const auto reference = probe::render (inner.getWidth(), inner.getHeight(), [&] (juce::Graphics& g)
+    {
+        g.setColour (Palette::textDim);
+        g.setFont (getFont (TextStyles::value).withPointHeight (11.0f));
+        g.drawText ("S", box.translated ((float) -inner.getX(), (float) -inner.getY()), juce::Justification::centred, false);
+    }, Palette::well);
+    const auto referenceInk = probe::inkBounds (reference, Palette::well, 40);
+
+    ASSERT_FALSE (referenceInk.isEmpty());
+    EXPECT_EQ (letterInk.getHeight(), referenceInk.getHeight());
+    EXPECT_EQ (letterInk, referenceInk);
+}
+
 TEST_F (RouteBarTest, PowerDotsShowTheSwitchesAskedWhilePainting)
 {
     on[4] = false; // RELAY, position 1; no refresh: painting asks afresh

@@ -69,7 +69,7 @@ TEST (GlassSegments, HitAreasReachOnePixelBeyondEachCell)
 TEST (GlassSegments, ColumnsToFitKeepEightyPercentOfTheWidestLabel)
 {
     const juce::StringArray labels { "LOW", "MID", "HIGH", "AIR" };
-    const auto font = getFont (TextStyles::segmentLabel, 10.0f);
+    const auto font = getFont (TextStyles::segmentLabel).withPointHeight (10.0f);
     auto widest = 0.0f;
 
     for (const auto& label : labels)

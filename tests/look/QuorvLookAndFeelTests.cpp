@@ -318,7 +318,7 @@ TEST_F (LookAndFeelTest, ButtonBackgroundIsTheGlassChipLitByTheToggleState)
 TEST_F (LookAndFeelTest, MenusAndComboBoxesHaveTheirOwnFillsAndFonts)
 {
     const auto menuFont = lf.getPopupMenuFont();
-    EXPECT_FLOAT_EQ (menuFont.getHeight(), 12.5f);
+    EXPECT_FLOAT_EQ (menuFont.getHeightInPoints(), 12.5f);
     EXPECT_EQ (menuFont.getTypefacePtr().get(), getTypefaces().sansRegular.get());
 
     const auto menu = probe::render (120, 100, [this] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 120, 100); });
