@@ -152,6 +152,45 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
 
+    // With the time, offset and feedback settled and no diffusion, the read positions and the
+    // feedback gain hold for the whole block.
+    const auto steady = ! delaySamples.isSmoothing() && ! feedback.isSmoothing() && ! diffusionActive
+                        && ! (stereo && offsetSamples.isSmoothing());
+
+    // At a settled mix of 0 the output is the input: the echoes are computed, fed back and
+    // ducked underneath, but never mixed in. Duck and width hold still, so skipping their
+    // steps leaves them where stepping would.
+    const auto outputIsDry = ! mix.isSmoothing() && mix.getTargetValue() == 0.0f && ! duck.isSmoothing()
+                             && ! (stereo && width.isSmoothing());
+
+    if (steady)
+    {
+        const auto d = delaySamples.getTargetValue();
+        const auto o = stereo ? offsetSamples.getTargetValue() : 0.0f;
+        const auto fb = feedback.getTargetValue();
+        const auto readL = delayLines[0].clampDelay (std::clamp (d - o, 1.0f, maxDelay) - 1.0f);
+        const auto readR = delayLines[1].clampDelay (std::clamp (d + o, 1.0f, maxDelay) - 1.0f);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto dryL = left[i];
+            const auto dryR = stereo ? right[i] : 0.0f;
+            const auto inL = finiteOrZero (dryL);
+            const auto inR = finiteOrZero (dryR);
+            trackDuckLevel (inL, inR);
+
+            const auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLines[0].readFractional (readL, 0u)));
+            const auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLines[1].readFractional (readR, 0u)))
+                                     : 0.0f;
+            feedLoop (inL, inR, wetL, wetR, fb, stereo, pingPong);
+
+            if (! outputIsDry)
+                writeOutput (left, right, i, wetL, wetR, mix.getNextValue());
+        }
+
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto d = delaySamples.getNextValue();
@@ -163,9 +202,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         const auto dryR = stereo ? right[i] : 0.0f;
         const auto inL = finiteOrZero (dryL);
         const auto inR = finiteOrZero (dryR);
-
-        const auto level = std::max (std::abs (inL), std::abs (inR));
-        duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
+        trackDuckLevel (inL, inR);
 
         // Read before this sample's write: a delay of d returns the input of d samples ago,
         // which is d - 1 samples before the newest one in the ring.
@@ -182,40 +219,57 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
             wetR += (diffR - wetR) * a;
         }
 
-        if (pingPong)
-        {
-            // The return leg carries no feedback factor, so one round trip applies fb once.
-            delayLines[0].push ((inL + inR) * 0.5f + fb * wetR);
-            delayLines[1].push (wetL);
-        }
-        else
-        {
-            delayLines[0].push (inL + fb * wetL);
+        feedLoop (inL, inR, wetL, wetR, fb, stereo, pingPong);
 
-            if (stereo)
-                delayLines[1].push (inR + fb * wetR);
-        }
+        if (! outputIsDry)
+            writeOutput (left, right, i, wetL, wetR, m);
+    }
+}
 
-        // Ducking acts on the output only; the loop keeps running underneath.
-        const auto g = 1.0f - std::min (4.0f * duckEnvelope, 1.0f) * duck.getNextValue();
-        wetL *= g;
-        wetR *= g;
+void DelayModule::trackDuckLevel (float inL, float inR) noexcept
+{
+    const auto level = std::max (std::abs (inL), std::abs (inR));
+    duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
+}
+
+void DelayModule::feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept
+{
+    if (pingPong)
+    {
+        // The return leg carries no feedback factor, so one round trip applies fb once.
+        delayLines[0].push ((inL + inR) * 0.5f + fb * wetR);
+        delayLines[1].push (wetL);
+    }
+    else
+    {
+        delayLines[0].push (inL + fb * wetL);
 
         if (stereo)
+            delayLines[1].push (inR + fb * wetR);
+    }
+}
+
+void DelayModule::writeOutput (float* left, float* right, int i, float wetL, float wetR, float m) noexcept
+{
+    // Ducking acts on the output only; the loop keeps running underneath.
+    const auto g = 1.0f - std::min (4.0f * duckEnvelope, 1.0f) * duck.getNextValue();
+    wetL *= g;
+    wetR *= g;
+
+    if (right != nullptr)
+    {
+        const auto w = width.getNextValue();
+
+        if (w != 1.0f)
         {
-            const auto w = width.getNextValue();
-
-            if (w != 1.0f)
-            {
-                const auto mid = (wetL + wetR) * 0.5f;
-                const auto side = (wetL - wetR) * 0.5f * w;
-                wetL = mid + side;
-                wetR = mid - side;
-            }
-
-            right[i] = m * wetR + (1.0f - m) * dryR;
+            const auto mid = (wetL + wetR) * 0.5f;
+            const auto side = (wetL - wetR) * 0.5f * w;
+            wetL = mid + side;
+            wetR = mid - side;
         }
 
-        left[i] = m * wetL + (1.0f - m) * dryL;
+        right[i] = m * wetR + (1.0f - m) * right[i];
     }
+
+    left[i] = m * wetL + (1.0f - m) * left[i];
 }

@@ -46,6 +46,9 @@ private:
     void updateDiffusionSwitch();
     void updateFilters (const DelaySettings& settings);
     float diffuse (int channel, float x) noexcept;
+    void trackDuckLevel (float inL, float inR) noexcept;
+    void feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept;
+    void writeOutput (float* left, float* right, int i, float wetL, float wetR, float m) noexcept;
 
     double sampleRate = 48000.0;
     // The framework's linearly interpolated delay line and state-variable filters, as inline

@@ -42,13 +42,12 @@ namespace
         return mode == saturationMode::tape || mode == saturationMode::transformer || mode < 1 || mode > 8;
     }
 
+    // e = exp (-2 |kx|); not used, and need not be computed, below kTanhSeriesLimit.
     float tanhCurveSample (double kx, double e, const SaturationCurve& curve) noexcept
     {
         const auto u = std::abs (kx);
-
-        // Below 1e-4 the series avoids the cancellation in 1 - e.
-        const auto t = u < 1.0e-4 ? u * (1.0 - u * u / 3.0) : (1.0 - e) / (1.0 + e);
-        return (float) (std::copysign (t, kx) * (double) curve.gain);
+        const auto t = u < kTanhSeriesLimit ? tanhSeries (kx) : std::copysign ((1.0 - e) / (1.0 + e), kx);
+        return (float) (t * (double) curve.gain);
     }
 
     double tanhCurveAntiderivative (double kx, double e, const SaturationCurve& curve) noexcept
@@ -249,7 +248,8 @@ float saturateSample (int mode, float x, const SaturationCurve& c)
         default:
         {
             const auto kx = (double) c.k * (double) x;
-            return tanhCurveSample (kx, std::exp (-2.0 * std::abs (kx)), c);
+            const auto u = std::abs (kx);
+            return tanhCurveSample (kx, u < kTanhSeriesLimit ? 0.0 : std::exp (-2.0 * u), c);
         }
     }
 }

@@ -41,6 +41,7 @@ namespace
 struct QuorvAudioProcessor::ChainContext
 {
     ParameterReader read;
+    std::array<bool, kNumModules> running;     // each switch read once for the block
     DelaySettings delaySettings;
     ReverbSettings reverbSettings;
     double bpm;
@@ -91,13 +92,20 @@ void QuorvAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     const auto fs = (float) currentSampleRate.load (std::memory_order_relaxed);
 
+    std::array<bool, kNumModules> running;
+
+    for (int m = 0; m < kNumModules; ++m)
+        running[(size_t) m] = read.flag (pointers.moduleOn[m]);
+
+    // A switched-off module's record is never used: nothing is read for it.
     const ChainContext context {
         read,
-        readDelaySettings (read, pointers.delay),
-        readReverbSettings (read, pointers.reverb, hostBpm),
+        running,
+        running[delayModule] ? readDelaySettings (read, pointers.delay) : DelaySettings {},
+        running[reverbModule] ? readReverbSettings (read, pointers.reverb, hostBpm) : ReverbSettings {},
         hostBpm,
         soloModule.load (std::memory_order_relaxed),
-        latencyForSettings (read.flag (pointers.dynamics.on), read.integer (pointers.dynamics.stage)),
+        latencyForSettings (running[dynamicsModule], read.integer (pointers.dynamics.stage)),
         1.0f / std::max (fs * (float) kSoloFadeSeconds, 1.0f),
         std::exp (-(float) buffer.getNumSamples() / (fs * (float) kPeakDecaySeconds))
     };
@@ -136,7 +144,7 @@ void QuorvAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, const 
 void QuorvAudioProcessor::processModule (int module, juce::AudioBuffer<float>& buffer, const ChainContext& context)
 {
     const auto target = (context.solo == -1 || context.solo == module) ? 1.0f : 0.0f;
-    const auto running = context.read.flag (pointers.moduleOn[module]);
+    const auto running = context.running[(size_t) module];
     const auto numChannels = std::min (buffer.getNumChannels(), crossfadeBuffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
     auto dry = viewOf (crossfadeBuffer, numChannels, 0, numSamples);
@@ -287,8 +295,8 @@ void QuorvAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffer, 
         triggerAsyncUpdate();
     }
 
-    tailSeconds.store (estimateTailSeconds (read.flag (pointers.delay.on), context.delaySettings,
-                                            read.flag (pointers.reverb.on), context.reverbSettings, context.bpm),
+    tailSeconds.store (estimateTailSeconds (context.running[delayModule], context.delaySettings,
+                                            context.running[reverbModule], context.reverbSettings, context.bpm),
                        std::memory_order_relaxed);
 
     applyGainUnlessUnity (buffer, decibelsToGain (read.value (pointers.main.outGain)));

@@ -28,11 +28,24 @@ void ModuleTap::write (const juce::AudioBuffer<float>& buffer)
     const auto numSamples = buffer.getNumSamples();
     const auto start = writePosition.load (std::memory_order_relaxed);
 
-    for (int s = 0; s < numSamples; ++s)
+    // At most two runs of consecutive cells, split where the ring wraps, so that the
+    // per-sample loop carries no index masking.
+    for (int done = 0; done < numSamples;)
     {
-        const auto cell = (size_t) ((start + (uint32_t) s) & mask);
-        left[cell].store (sourceLeft[s], std::memory_order_relaxed);
-        right[cell].store (sourceRight[s], std::memory_order_relaxed);
+        const auto first = (size_t) ((start + (uint32_t) done) & mask);
+        const auto run = std::min (numSamples - done, kCapacity - (int) first);
+        auto* toLeft = left.get() + first;
+        auto* toRight = right.get() + first;
+        const auto* fromLeft = sourceLeft + done;
+        const auto* fromRight = sourceRight + done;
+
+        for (int s = 0; s < run; ++s)
+        {
+            toLeft[s].store (fromLeft[s], std::memory_order_relaxed);
+            toRight[s].store (fromRight[s], std::memory_order_relaxed);
+        }
+
+        done += run;
     }
 
     writePosition.store (start + (uint32_t) numSamples, std::memory_order_release);

@@ -514,3 +514,63 @@ TEST_F (DelayModuleTest, OffsetAndWidthGlidesWaitThroughMonoBlocks)
     process (mono, before);
     EXPECT_NE (signals::firstDifference (run (noise, other, before)[1], reference[1]), -1);
 }
+
+// Settings held for a stretch and then changed: the module takes a faster path through blocks
+// in which its glides have settled, or in which a settled mix of 0 leaves the output dry. Each
+// block size switches between the paths at other samples, so any difference between them
+// shows as a difference between block sizes.
+TEST_F (DelayModuleTest, SettlingAndChangingSettingsGiveTheSameOutputInAnyBlockSize)
+{
+    constexpr int kStretch = 4800;
+
+    std::vector<DelaySettings> stretches;
+    auto s = wetOnly (100.0f, 0.6f);
+    s.mix = 0.0f;
+    stretches.push_back (s);                      // dry output over a running loop
+    s.timeMs = 180.0f;
+    s.pingPong = true;
+    stretches.push_back (s);                      // the time glides while the output stays dry
+    s.mix = 0.5f;
+    s.duck = 0.5f;
+    stretches.push_back (s);                      // echoes come in, ducked
+    s.offsetMs = 10.0f;
+    s.width = 1.5f;
+    s.diffusion = 0.4f;
+    stretches.push_back (s);
+    s.diffusion = 0.0f;
+    s.mix = 0.0f;
+    s.pingPong = false;
+    stretches.push_back (s);                      // back to dry while the glides run out
+    s.mix = 0.3f;
+    s.feedback = 0.9f;
+    stretches.push_back (s);
+
+    const auto total = kStretch * (int) stretches.size();
+    const auto left = signals::noise (total, 0.5f, 11), right = signals::noise (total, 0.5f, 12);
+
+    const auto render = [&] (int blockSize)
+    {
+        prepare();
+        auto buffer = signals::makeStereo (left, right);
+
+        for (size_t k = 0; k < stretches.size(); ++k)
+        {
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), 2, (int) k * kStretch, kStretch);
+            process (part, stretches[k], 0.0, blockSize);
+        }
+
+        return std::vector<std::vector<float>> { signals::channel (buffer, 0), signals::channel (buffer, 1) };
+    };
+
+    const auto reference = render (1);
+    EXPECT_GT (signals::peak (reference[0], 2 * kStretch), 0.1);
+
+    for (auto blockSize : { 7, 64, 512, 1000, kStretch })
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (signals::firstDifference (render (blockSize)[(size_t) ch], reference[(size_t) ch]), -1)
+                << "block " << blockSize << " channel " << ch;
+
+    // The dry stretches are the input itself.
+    EXPECT_EQ (signals::firstDifference (std::vector<float> (reference[0].begin(), reference[0].begin() + 2 * kStretch),
+                                         std::vector<float> (left.begin(), left.begin() + 2 * kStretch)), -1);
+}

@@ -84,3 +84,23 @@ TEST (ModuleTap, PositionCountsOnAcrossTheRingsEnd)
     EXPECT_EQ (tap.getWritePosition(), 0u);
     EXPECT_EQ (signals::peak (copyOf (tap).left), 0.0);
 }
+
+TEST (ModuleTap, ABlockStraddlingTheRingsEndLandsInOrder)
+{
+    ModuleTap tap;
+    tap.prepare();
+
+    // 33 blocks of 1000: the last one wraps from the ring's end to its start.
+    for (int written = 0; written < 33000; written += 1000)
+        tap.write (signals::makeStereo (ramp (1000, (float) written), ramp (1000, -(float) written)));
+
+    const auto copy = copyOf (tap);
+    const auto oldest = 33000.0f - (float) ModuleTap::kCopyLength;
+    EXPECT_EQ (signals::firstDifference (copy.left, ramp (ModuleTap::kCopyLength, oldest)), -1);
+
+    for (int i = 0; i < ModuleTap::kCopyLength; ++i)
+    {
+        const auto frame = (int) oldest + i;
+        ASSERT_EQ (copy.right[(size_t) i], (float) (frame % 1000 - frame / 1000 * 1000)) << i;
+    }
+}
