@@ -2,6 +2,7 @@
 #include "engine/QuorvAudioProcessor.h"
 
 #include "support/ProcessorHarness.h"
+#include "support/StateHelpers.h"
 #include "support/TemporaryConfigHome.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +103,29 @@ TEST_F (PresetStoreTest, FilesThatAreNotStatesAreRefusedWithNothingChanged)
     juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
     presetFile ("Noise").replaceWithData (noise.getData(), noise.getSize());
 
-    for (const auto* name : { "Garbage", "Foreign", "Empty", "NotUtf8", "Noise", "Missing" })
+    juce::StringArray names { "Garbage", "Foreign", "Empty", "NotUtf8", "Noise", "Missing" };
+    int nestedIndex = 0;
+    for (const auto& [what, document] : statedata::deeplyNestedDocuments())
+    {
+        const auto name = "Nested" + juce::String (nestedIndex++);
+        presetFile (name).replaceWithText (document);
+        names.add (name);
+    }
+
+    for (const auto& name : names)
         EXPECT_FALSE (store.loadUserPreset (name)) << name;
 
     EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.4f);
     EXPECT_EQ (store.getCurrentPresetName(), "Current");
+}
+
+TEST_F (PresetStoreTest, AFileWithMarkupInValuesAndCommentsLoads)
+{
+    presetFile ("Marked").replaceWithText ("<?xml version=\"1.0\"?>\r\n<!-- saved by hand </QUORV> -->\r\n"
+                                           "<QUORV presetName=\"x/>\"><PARAM id=\"sat.drive\" value=\"0.6\"/></QUORV>\r\n");
+
+    EXPECT_TRUE (store.loadUserPreset ("Marked"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.6f);
 }
 
 TEST_F (PresetStoreTest, RenameMovesTheFileAndKeepsTheCurrentNameInStep)
