@@ -62,6 +62,7 @@ void QuorvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     crossfadeBuffer.setSize (channels, block, false, true, true);
     crossfadeBuffer.clear();
     soloLatencyDelay.prepare (lookaheadLatencySamples (sampleRate), channels);
+    dynamicsHistory.setSize (channels, lookaheadLatencySamples (sampleRate), false, true, true);
     soloDelayFed = false;
     preparedBlockSize = block;
 

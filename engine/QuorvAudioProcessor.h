@@ -156,6 +156,7 @@ private:
     void processChain (juce::AudioBuffer<float>& buffer, const ChainContext& context);
     void processModule (int module, juce::AudioBuffer<float>& buffer, const ChainContext& context);
     void runModule (int module, juce::AudioBuffer<float>& buffer, const ChainContext& context);
+    void refillDynamicsLookahead (int numChannels, const ChainContext& context);
     void applyModuleTrim (int module, juce::AudioBuffer<float>& buffer, const ParameterReader& read);
     void resetIdleModule (int module);
     void processOutputStage (juce::AudioBuffer<float>& buffer, const ChainContext& context);
@@ -171,8 +172,10 @@ private:
     float moduleGains[kNumModules] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     juce::AudioBuffer<float> crossfadeBuffer;
 
-    // Holds the chain as late as the limiter's look-ahead while dynamics is faded out by solo.
+    // Holds the chain as late as the limiter's look-ahead while dynamics is faded out by solo,
+    // and the input it missed, run through it as it fades back in.
     SampleDelay soloLatencyDelay;
+    juce::AudioBuffer<float> dynamicsHistory;
     bool soloDelayFed = false;
 
     MacroSlotTable macroSlots;

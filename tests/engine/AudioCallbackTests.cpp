@@ -257,23 +257,44 @@ TEST_F (CallbackTest, DeltaAtNeutralSettingsIsSilentAndMixHalfDoesNotComb)
 TEST_F (CallbackTest, SoloingAwayFromTheLimiterKeepsTheWetPathAsLateAsTheReportedLatency)
 {
     h.set ("dyn.on", 1.0f);
+    h.set ("dyn.mix", 0.5f);    // the module's own dry line must come back filled as well
     h.set ("flt.on", 1.0f);
-    h.set ("main.mix", 0.5f);
-    const auto input = testSignal (8192);
+    const auto input = testSignal (3 * 8192);
     const auto expected = delayedBy (input, kLimiterLatency48k);
 
-    // Before, during and after dynamics fades out, and back again.
-    h.processor.soloModule = filterModule;
-    EXPECT_LT (largestDifference (h.run (input)[0], expected), 1.0e-6);
-    EXPECT_EQ (h.processor.getLatencySamples(), kLimiterLatency48k);
+    // Wherever the wet path runs early or late against the dry one, mix 0.5 combs and DELTA
+    // at mix 1 leaves a residue.
+    for (const auto delta : { false, true })
+    {
+        h.set ("main.mix", delta ? 1.0f : 0.5f);
+        h.processor.deltaMonitoring = delta;
+        h.processor.soloModule = -1;
+        h.processor.prepareToPlay (48000.0, 512);
 
-    h.processor.soloModule = -1;
-    const auto faded = h.run (input)[0];
-    EXPECT_LT (largestDifference (faded, expected, 600), 1.0e-6);
+        // Before, during and after dynamics fades out, back in again, and out once more.
+        std::vector<std::vector<float>> out (2);
+        int start = 0;
 
-    h.processor.deltaMonitoring = true;
-    h.processor.soloModule = filterModule;
-    EXPECT_LT (signals::peak (h.run (input)[0], 600), 1.0e-6);
+        for (const int solo : { (int) filterModule, -1, (int) filterModule })
+        {
+            h.processor.soloModule = solo;
+            const auto part = h.run (std::vector<float> (input.begin() + start, input.begin() + start + 8192));
+            start += 8192;
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), part[ch].begin(), part[ch].end());
+
+            EXPECT_EQ (h.processor.getLatencySamples(), kLimiterLatency48k);
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            if (delta)
+                EXPECT_LT (signals::peak (out[ch]), 1.0e-6) << "channel " << ch;
+            else
+                EXPECT_LT (largestDifference (out[ch], expected), 1.0e-6) << "channel " << ch;
+        }
+    }
 }
 
 TEST_F (CallbackTest, LatencyChangesReachTheHostThroughTheAsynchronousUpdate)
