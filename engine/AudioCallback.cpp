@@ -299,11 +299,8 @@ void QuorvAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffer, 
 {
     const auto& read = context.read;
 
-    if (context.latency != pendingLatency.load (std::memory_order_relaxed))
-    {
-        pendingLatency.store (context.latency, std::memory_order_relaxed);
-        triggerAsyncUpdate();
-    }
+    // The message thread's timer hands it to the host.
+    pendingLatency.store (context.latency, std::memory_order_relaxed);
 
     tailSeconds.store (estimateTailSeconds (read.flag (pointers.delay.on), context.delaySettings,
                                             read.flag (pointers.reverb.on), context.reverbSettings, context.bpm),

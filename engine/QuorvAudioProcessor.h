@@ -29,7 +29,7 @@ struct ParameterReader;
 // modules, and the fields the editor polls.
 class QuorvAudioProcessor : public juce::AudioProcessor,
                             public MacroHost,
-                            private juce::AsyncUpdater
+                            private juce::Timer
 {
 public:
     QuorvAudioProcessor();
@@ -147,7 +147,7 @@ public:
 private:
     struct ChainContext;
 
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
     void replaceLiveState (juce::ValueTree newState);
     void applyStartupSettings();
 

@@ -2,9 +2,14 @@
 #include "engine/SettingsReaders.h"
 
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <xmmintrin.h>
 
@@ -47,6 +52,16 @@ namespace
         map.setProperty ("amount", amount, nullptr);
         macros.appendChild (map, nullptr);
         p.rebuildMacroSlots();
+    }
+
+    // Runs the message loop until the processor reports `expected` or two seconds pass; the
+    // report comes from a message-thread timer, so a loaded machine may take a few periods.
+    int latencyOnceReported (QuorvAudioProcessor& p, int expected)
+    {
+        for (int waited = 0; waited < 2000 && p.getLatencySamples() != expected; waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return p.getLatencySamples();
     }
 
     class FixedTempo : public juce::AudioPlayHead
@@ -308,13 +323,11 @@ TEST_F (CallbackTest, LatencyChangesReachTheHostThroughTheAsynchronousUpdate)
     EXPECT_EQ (h.processor.pendingLatency.load(), 0);
     EXPECT_EQ (h.processor.getLatencySamples(), 87);   // not from the audio thread
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (h.processor.getLatencySamples(), 0);
+    EXPECT_EQ (latencyOnceReported (h.processor, 0), 0);
 
     h.set ("dyn.stage", 0.0f);
     h.run (std::vector<float> (512, 0.0f));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (h.processor.getLatencySamples(), 87);
+    EXPECT_EQ (latencyOnceReported (h.processor, 87), 87);
 }
 
 TEST_F (CallbackTest, InputMeterFollowsTheInputGainButTheDryPathDoesNot)
@@ -365,33 +378,83 @@ TEST_F (CallbackTest, TailFollowsTheDelayAndTheSyncedPreDelay)
     h.processor.setPlayHead (nullptr);
 }
 
-TEST_F (CallbackTest, SteadyStateBlocksNeverAllocate)
+TEST (LockCounter, CountsTheLocksOfItsOwnThreadOnly)
 {
-    for (const auto* id : { "util.on", "sat.on", "eq.on", "flt.on", "dyn.on", "dly.on", "rev.on" })
-        h.set (id, 1.0f);
+    std::mutex mutex;
+    juce::CriticalSection section;
+    const ScopedLockCounter locks;
 
-    h.set ("main.mix", 0.6f);
-    h.processor.soloModule = dynamicsModule;
-    h.processor.deltaMonitoring = true;
-    addMacroMapping (h.processor, 0, "sat.drive", 0.5);
+    { const std::lock_guard<std::mutex> held (mutex); }
+    { const juce::ScopedLock held (section); }
+    std::thread ([&] { const std::lock_guard<std::mutex> held (mutex); }).join();
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    h.processor.processBlock (buffer, midi);
+    EXPECT_EQ (locks.count(), 2);
+}
 
-    const ScopedAllocationCounter allocations;
-
-    for (int i = 0; i < 20; ++i)
+TEST (CallbackBlocks, NeverAllocateOrLock)
+{
+    struct Step
     {
-        buffer.setSample (0, i, 0.5f);
+        std::function<void (ProcessorHarness&)> change;
+        int blocks;
+        int numSamples;
+    };
+
+    const auto nothing = [] (ProcessorHarness&) {};
+    const auto solo = [] (int module) { return [module] (ProcessorHarness& h) { h.processor.soloModule = module; }; };
+    const auto delta = [] (bool on) { return [on] (ProcessorHarness& h) { h.processor.deltaMonitoring = on; }; };
+    const auto stage = [] (float value) { return [value] (ProcessorHarness& h) { h.set ("dyn.stage", value); }; };
+
+    // Each change is made between blocks, as the message thread would; the blocks after it
+    // are counted. Solo fades last 576 samples, so three blocks see one through.
+    const std::pair<const char*, std::vector<Step>> cases[] = {
+        { "steady state", { { nothing, 20, 512 } } },
+        { "limiter to clipper and back", { { stage (1.0f), 2, 512 }, { stage (0.0f), 2, 512 } } },
+        { "a macro table republish", { { [] (ProcessorHarness& h) { addMacroMapping (h.processor, 1, "eq.trim", -3.0); }, 2, 512 },
+                                       { [] (ProcessorHarness& h) { h.processor.setMacroMappingAmount (0, 0, 25.0f); }, 2, 512 } } },
+        { "a solo fade in and out", { { solo (dynamicsModule), 3, 512 }, { solo (-1), 3, 512 },
+                                      { solo (filterModule), 3, 512 }, { solo (-1), 3, 512 } } },
+        { "a DELTA toggle", { { delta (true), 2, 512 }, { delta (false), 2, 512 } } },
+        { "an oversized block", { { nothing, 1, 1536 } } },
+    };
+
+    const auto input = testSignal (1536);
+
+    for (const auto& [what, steps] : cases)
+    {
+        ProcessorHarness h;
+
+        for (const auto* id : { "util.on", "sat.on", "eq.on", "flt.on", "dyn.on", "dly.on", "rev.on" })
+            h.set (id, 1.0f);
+
+        h.set ("main.mix", 0.6f);
+        h.set ("macro.1", 0.5f);
+        addMacroMapping (h.processor, 0, "sat.drive", 0.5);
+
+        juce::MidiBuffer midi;
+        auto buffer = signals::makeBuffer (input, 2);
         h.processor.processBlock (buffer, midi);
+
+        for (const auto& step : steps)
+        {
+            step.change (h);
+            juce::AudioBuffer<float> block (2, step.numSamples);
+
+            const ScopedAllocationCounter allocations;
+            const ScopedLockCounter locks;
+
+            for (int i = 0; i < step.blocks; ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    block.copyFrom (ch, 0, buffer, ch, 0, step.numSamples);
+
+                h.processor.processBlock (block, midi);
+            }
+
+            EXPECT_EQ (allocations.count(), 0) << what;
+            EXPECT_EQ (locks.count(), 0) << what;
+        }
     }
-
-    // A block three times the prepared size is processed in parts.
-    juce::AudioBuffer<float> large (2, 1536);
-    h.processor.processBlock (large, midi);
-
-    EXPECT_EQ (allocations.count(), 0);
 }
 
 TEST_F (CallbackTest, DenormalsAreFlushedDuringTheBlockAndTheModeIsRestoredAfter)
