@@ -521,6 +521,45 @@ TEST_F (CallbackTest, BadHostCallsNeverCrash)
     EXPECT_TRUE (std::isfinite (after[0].back()));
 }
 
+TEST (CallbackNaNInput, NothingNonFiniteOutlastsTheDryPathAndTheSoundComesBack)
+{
+    // Tails that feed back are where a NaN could circulate for good.
+    const std::pair<const char*, std::vector<std::pair<const char*, float>>> cases[] = {
+        { "delay feedback 0.9", { { "dly.mix", 0.5f }, { "dly.feedback", 0.9f } } },
+        { "reverb mix 0.3", { { "rev.mix", 0.3f } } },
+        { "shimmer", { { "rev.mix", 0.3f }, { "rev.shimmer", 1.0f } } },
+        { "freeze", { { "rev.mix", 0.3f }, { "rev.freeze", 1.0f } } },
+    };
+
+    juce::MidiBuffer midi;
+
+    for (const auto& [what, settings] : cases)
+    {
+        ProcessorHarness h;
+
+        for (const auto& [id, value] : settings)
+            h.set (id, value);
+
+        h.run (testSignal (9600));
+
+        auto bad = signals::makeBuffer (std::vector<float> (512, std::numeric_limits<float>::quiet_NaN()), 2);
+        bad.setSample (1, 7, std::numeric_limits<float>::infinity());
+        h.processor.processBlock (bad, midi);
+
+        // The dry path still holds the bad block's last samples for its latency.
+        const auto latency = (size_t) h.processor.getLatencySamples();
+        const auto after = h.run (testSignal (48000));
+
+        for (const auto& channel : after)
+        {
+            const auto firstBad = std::find_if (channel.begin() + (long) latency, channel.end(),
+                                                [] (float x) { return ! std::isfinite (x); });
+            EXPECT_EQ (firstBad, channel.end()) << what << ": sample " << (firstBad - channel.begin());
+            EXPECT_GT (signals::rms (std::vector<float> (channel.end() - 4800, channel.end())), 0.05) << what;
+        }
+    }
+}
+
 TEST (SettingsReaders, ScaleUnitsAndFillParametersABandDoesNotHave)
 {
     QuorvAudioProcessor processor;
