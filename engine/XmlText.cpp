@@ -147,6 +147,7 @@ namespace
         bool startsWithIgnoringCase (const char* token) const
         {
             const auto length = std::strlen (token);
+
             if (size - pos < length)
                 return false;
 
