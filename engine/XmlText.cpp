@@ -312,6 +312,16 @@ namespace
         size_t pos = 0;
     };
 
+    // A value tree has no text, and building one from an element holding some asserts; no
+    // state or preset holds any, so text (CDATA included) is dropped.
+    void removeText (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeText (*child);
+    }
+
     // Well-formed XML names each attribute once; the framework's parser keeps both copies,
     // and a value tree built from them would save differently from what it restored.
     bool hasUniqueAttributes (const juce::XmlElement& element)
@@ -355,7 +365,12 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
         return nullptr;
 
     auto xml = juce::parseXML (document);
-    return xml != nullptr && hasUniqueAttributes (*xml) ? std::move (xml) : nullptr;
+
+    if (xml == nullptr || ! hasUniqueAttributes (*xml))
+        return nullptr;
+
+    removeText (*xml);
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> parseStateFrame (const void* data, int sizeInBytes)
