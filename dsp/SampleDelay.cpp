@@ -36,3 +36,15 @@ void SampleDelay::process (juce::AudioBuffer<float>& buffer, int numChannels, in
 
     writeIndex = (writeIndex + numSamples) % length;
 }
+
+void SampleDelay::copyRecent (int channel, int numSamples, float* dest) const noexcept
+{
+    if (channel < 0 || channel >= lines.getNumChannels())
+        return;
+
+    const auto* line = lines.getReadPointer (channel);
+    const auto n = juce::jlimit (0, length - 1, numSamples);
+
+    for (int i = 0, r = (writeIndex - n + length) % length; i < n; ++i, r = (r + 1 == length ? 0 : r + 1))
+        dest[i] = line[r];
+}

@@ -171,10 +171,13 @@ void QuorvAudioProcessor::processModule (int module, juce::AudioBuffer<float>& b
             soloLatencyDelay.process (dry, numChannels, context.latency);
     };
 
+    const auto gain = moduleGains[module];
+
+    if (holdsLatency && running && gain == 0.0f && target > 0.5f)
+        refillDynamicsLookahead (numChannels, context);
+
     if (holdsLatency)
         copyInput();
-
-    const auto gain = moduleGains[module];
 
     if (gain == target)
     {
@@ -215,6 +218,21 @@ void QuorvAudioProcessor::processModule (int module, juce::AudioBuffer<float>& b
                       std::memory_order_relaxed);
 
     moduleTaps[module].write (buffer);
+}
+
+// Fully faded out, dynamics was reset and its look-ahead emptied: fading in from there it
+// would play silence for its latency. Running it over the input it missed, which the solo
+// delay still holds, refills its delay lines; that output is not heard.
+void QuorvAudioProcessor::refillDynamicsLookahead (int numChannels, const ChainContext& context)
+{
+    const auto length = std::min (context.latency, dynamicsHistory.getNumSamples());
+    const auto channels = std::min (numChannels, dynamicsHistory.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+        soloLatencyDelay.copyRecent (ch, length, dynamicsHistory.getWritePointer (ch));
+
+    auto history = viewOf (dynamicsHistory, channels, 0, length);
+    runModule (dynamicsModule, history, context);
 }
 
 void QuorvAudioProcessor::fadeModuleOutput (int module, juce::AudioBuffer<float>& buffer, int numChannels, float target, float step)
@@ -289,11 +307,8 @@ void QuorvAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffer, 
 {
     const auto& read = context.read;
 
-    if (context.latency != pendingLatency.load (std::memory_order_relaxed))
-    {
-        pendingLatency.store (context.latency, std::memory_order_relaxed);
-        triggerAsyncUpdate();
-    }
+    // The message thread's timer hands it to the host.
+    pendingLatency.store (context.latency, std::memory_order_relaxed);
 
     tailSeconds.store (estimateTailSeconds (context.running[delayModule], context.delaySettings,
                                             context.running[reverbModule], context.reverbSettings, context.bpm),

@@ -10,6 +10,9 @@ namespace
 {
     constexpr int kTextLength = 16;
     constexpr int kNameLength = 28;
+
+    // Short enough that a host hears of a latency change within a couple of its blocks.
+    constexpr int kLatencyPollMs = 30;
 }
 
 QuorvAudioProcessor::QuorvAudioProcessor()
@@ -23,11 +26,15 @@ QuorvAudioProcessor::QuorvAudioProcessor()
     applyStartupSettings();
     createDefaultMacros();
     rebuildMacroSlots();
+
+    // The audio thread only stores the latency it needs: posting a message from it, as an
+    // asynchronous update does, takes the message queue's lock and may allocate on Linux.
+    startTimer (kLatencyPollMs);
 }
 
 QuorvAudioProcessor::~QuorvAudioProcessor()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 const juce::String QuorvAudioProcessor::getName() const
@@ -62,6 +69,7 @@ void QuorvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     crossfadeBuffer.setSize (channels, block, false, true, true);
     crossfadeBuffer.clear();
     soloLatencyDelay.prepare (lookaheadLatencySamples (sampleRate), channels);
+    dynamicsHistory.setSize (channels, lookaheadLatencySamples (sampleRate), false, true, true);
     soloDelayFed = false;
     preparedBlockSize = block;
 
@@ -75,9 +83,12 @@ void QuorvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     setLatencySamples (latency);
 }
 
-void QuorvAudioProcessor::handleAsyncUpdate()
+void QuorvAudioProcessor::timerCallback()
 {
-    setLatencySamples (pendingLatency.load (std::memory_order_relaxed));
+    const auto latency = pendingLatency.load (std::memory_order_relaxed);
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 bool QuorvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

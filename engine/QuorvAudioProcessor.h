@@ -29,7 +29,7 @@ struct ParameterReader;
 // modules, and the fields the editor polls.
 class QuorvAudioProcessor : public juce::AudioProcessor,
                             public MacroHost,
-                            private juce::AsyncUpdater
+                            private juce::Timer
 {
 public:
     QuorvAudioProcessor();
@@ -147,7 +147,7 @@ public:
 private:
     struct ChainContext;
 
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
     void replaceLiveState (juce::ValueTree newState);
     void applyStartupSettings();
 
@@ -156,6 +156,7 @@ private:
     void processChain (juce::AudioBuffer<float>& buffer, const ChainContext& context);
     void processModule (int module, juce::AudioBuffer<float>& buffer, const ChainContext& context);
     void runModule (int module, juce::AudioBuffer<float>& buffer, const ChainContext& context);
+    void refillDynamicsLookahead (int numChannels, const ChainContext& context);
     void applyModuleTrim (int module, juce::AudioBuffer<float>& buffer, const ParameterReader& read);
     void resetIdleModule (int module);
     void processOutputStage (juce::AudioBuffer<float>& buffer, const ChainContext& context);
@@ -171,8 +172,10 @@ private:
     float moduleGains[kNumModules] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     juce::AudioBuffer<float> crossfadeBuffer;
 
-    // Holds the chain as late as the limiter's look-ahead while dynamics is faded out by solo.
+    // Holds the chain as late as the limiter's look-ahead while dynamics is faded out by solo,
+    // and the input it missed, run through it as it fades back in.
     SampleDelay soloLatencyDelay;
+    juce::AudioBuffer<float> dynamicsHistory;
     bool soloDelayFed = false;
 
     MacroSlotTable macroSlots;

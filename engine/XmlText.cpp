@@ -1,5 +1,8 @@
 #include "engine/XmlText.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace
 {
     constexpr uint32_t kFrameMagic = 0x21324356; // "VC2!"
@@ -56,26 +59,267 @@ namespace
     // element destructor all recurse, so a deeply nested document would exhaust the stack.
     constexpr int kMaxNesting = 32;
 
-    // Counts element nesting from the tags alone; text that confuses the count is refused,
-    // which only errs towards refusing malformed documents.
-    bool isShallow (const char* text, size_t numBytes)
+    // Walks the markup as the framework's parser reads it, so that neither a quoted attribute
+    // value nor a comment, CDATA section, processing instruction or doctype can hide a tag from
+    // the depth count. The grammar accepted is narrower than the parser's: anything the parser
+    // might read differently is refused, which only ever refuses malformed documents.
+    class MarkupScanner
     {
-        int depth = 0;
+    public:
+        MarkupScanner (const char* textToScan, size_t numBytes) : text (textToScan), size (numBytes) {}
 
-        for (size_t i = 0; i + 1 < numBytes; ++i)
+        bool isShallow()
         {
-            if (text[i] == '<' && text[i + 1] != '/' && text[i + 1] != '?' && text[i + 1] != '!')
+            int depth = 0;
+
+            while (pos < size)
             {
-                if (++depth > kMaxNesting)
-                    return false;
+                if (text[pos] == '&')
+                {
+                    if (! skipReference())
+                        return false;
+                }
+                else if (text[pos] != '<')
+                {
+                    ++pos;
+                }
+                else if (startsWith ("<!--"))
+                {
+                    if (! skipPast (4, "-->"))
+                        return false;
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    if (! skipPast (9, "]]>"))
+                        return false;
+                }
+                else if (startsWith ("<?"))
+                {
+                    if (! skipPast (2, "?>"))
+                        return false;
+                }
+                else if (startsWith ("<!DOCTYPE"))
+                {
+                    if (! skipDoctype())
+                        return false;
+                }
+                else if (startsWith ("</"))
+                {
+                    // The parser closes the open element at any end tag, whatever its name.
+                    if (--depth < 0 || ! skipPast (2, ">"))
+                        return false;
+                }
+                else
+                {
+                    bool isEmpty = false;
+
+                    if (! skipStartTag (isEmpty))
+                        return false;
+
+                    if (! isEmpty && ++depth > kMaxNesting)
+                        return false;
+                }
             }
-            else if ((text[i] == '<' && text[i + 1] == '/') || (text[i] == '/' && text[i + 1] == '>'))
+
+            return depth == 0;
+        }
+
+    private:
+        static bool isNameChar (char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == ':' || c == '.';
+        }
+
+        static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+        static bool isDigit (char c, bool hex)
+        {
+            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        }
+
+        bool startsWith (const char* token) const
+        {
+            const auto length = std::strlen (token);
+            return size - pos >= length && std::memcmp (text + pos, token, length) == 0;
+        }
+
+        bool startsWithIgnoringCase (const char* token) const
+        {
+            const auto length = std::strlen (token);
+
+            if (size - pos < length)
+                return false;
+
+            for (size_t i = 0; i < length; ++i)
+                if (std::tolower ((unsigned char) text[pos + i]) != token[i])
+                    return false;
+
+            return true;
+        }
+
+        // Moves past the first `terminator` found `offset` bytes on; false when there is none.
+        bool skipPast (size_t offset, const char* terminator)
+        {
+            const auto length = std::strlen (terminator);
+
+            for (auto i = pos + offset; i + length <= size; ++i)
             {
-                --depth;
+                if (std::memcmp (text + i, terminator, length) == 0)
+                {
+                    pos = i + length;
+                    return true;
+                }
+            }
+
+            return false;
+        }
+
+        void skipSpaces()
+        {
+            while (pos < size && isSpace (text[pos]))
+                ++pos;
+        }
+
+        bool skipName()
+        {
+            const auto start = pos;
+
+            while (pos < size && isNameChar (text[pos]))
+                ++pos;
+
+            return pos > start;
+        }
+
+        // A predefined or numeric character reference. The parser takes any other '&' as the
+        // start of a name running to the next ';' wherever that is, across quotes and tags, and
+        // expands a name a doctype declares into markup this scan would never see.
+        bool skipReference()
+        {
+            ++pos;
+
+            for (const auto* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            {
+                if (startsWithIgnoringCase (name))
+                {
+                    pos += std::strlen (name);
+                    return true;
+                }
+            }
+
+            if (pos >= size || text[pos] != '#')
+                return false;
+
+            ++pos;
+            const auto hex = pos < size && (text[pos] == 'x' || text[pos] == 'X');
+            const auto maxDigits = hex ? 8 : 12;   // the parser's own limits
+
+            if (hex)
+                ++pos;
+
+            int digits = 0;
+
+            while (pos < size && isDigit (text[pos], hex) && digits <= maxDigits)
+            {
+                ++pos;
+                ++digits;
+            }
+
+            if (digits == 0 || digits > maxDigits || pos >= size || text[pos] != ';')
+                return false;
+
+            ++pos;
+            return true;
+        }
+
+        // The name, then attributes as name = quoted value, then "/>" or ">". The parser would
+        // also take comments between attributes and a gap after '<': no stored text has them.
+        bool skipStartTag (bool& isEmpty)
+        {
+            ++pos;
+
+            if (! skipName())
+                return false;
+
+            for (;;)
+            {
+                skipSpaces();
+
+                if (startsWith ("/>") || startsWith (">"))
+                {
+                    isEmpty = text[pos] == '/';
+                    pos += isEmpty ? 2 : 1;
+                    return true;
+                }
+
+                if (! skipName())
+                    return false;
+
+                skipSpaces();
+
+                if (pos >= size || text[pos] != '=')
+                    return false;
+
+                ++pos;
+                skipSpaces();
+
+                if (pos >= size || (text[pos] != '"' && text[pos] != '\''))
+                    return false;
+
+                const auto quote = text[pos++];
+
+                while (pos < size && text[pos] != quote)
+                {
+                    if (text[pos] == '&')
+                    {
+                        if (! skipReference())
+                            return false;
+                    }
+                    else
+                    {
+                        ++pos;
+                    }
+                }
+
+                if (pos >= size)
+                    return false;
+
+                ++pos;
             }
         }
 
-        return true;
+        // The parser reads a doctype to its matching '>', counting nested '<' and '>'.
+        bool skipDoctype()
+        {
+            pos += 9;
+
+            for (int open = 1; open > 0; ++pos)
+            {
+                if (pos >= size)
+                    return false;
+
+                if (text[pos] == '<')
+                    ++open;
+                else if (text[pos] == '>')
+                    --open;
+            }
+
+            return true;
+        }
+
+        const char* const text;
+        const size_t size;
+        size_t pos = 0;
+    };
+
+    // A value tree has no text, and building one from an element holding some asserts; no
+    // state or preset holds any, so text (CDATA included) is dropped.
+    void removeText (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeText (*child);
     }
 
     // Well-formed XML names each attribute once; the framework's parser keeps both copies,
@@ -112,7 +356,7 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
     if (! isXmlText (reinterpret_cast<const unsigned char*> (text), numBytes))
         return nullptr;
 
-    if (! isShallow (text, numBytes))
+    if (! MarkupScanner (text, numBytes).isShallow())
         return nullptr;
 
     const auto document = juce::String::fromUTF8 (text, (int) numBytes);
@@ -121,7 +365,12 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
         return nullptr;
 
     auto xml = juce::parseXML (document);
-    return xml != nullptr && hasUniqueAttributes (*xml) ? std::move (xml) : nullptr;
+
+    if (xml == nullptr || ! hasUniqueAttributes (*xml))
+        return nullptr;
+
+    removeText (*xml);
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> parseStateFrame (const void* data, int sizeInBytes)

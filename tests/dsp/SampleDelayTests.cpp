@@ -39,3 +39,31 @@ TEST (SampleDelay, ZeroDelayIsTheInputAndLongerDelaysAreClamped)
     EXPECT_EQ (block.getSample (0, 9), 0.0f);
     EXPECT_EQ (block.getSample (0, 10), input[0]);
 }
+
+TEST (SampleDelay, HandsBackTheLatestInputsOldestFirst)
+{
+    SampleDelay delay;
+    delay.prepare (95, 2);
+    const auto input = signals::noise (300, 1.0f, 9);
+
+    // Blocks that wrap the line at different places.
+    int start = 0;
+    for (const auto length : { 40, 130, 7, 123 })
+    {
+        auto block = signals::makeBuffer ({ input.begin() + start, input.begin() + start + length }, 2);
+        delay.process (block, 2, 95);
+        start += length;
+
+        for (const auto count : { 1, 50, 95 })
+        {
+            std::vector<float> recent ((size_t) count, -1.0f);
+            delay.copyRecent (1, count, recent.data());
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto source = start - count + i;
+                ASSERT_EQ (recent[(size_t) i], source < 0 ? 0.0f : input[(size_t) source]) << start << " " << count << " " << i;
+            }
+        }
+    }
+}

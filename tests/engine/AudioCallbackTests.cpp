@@ -2,9 +2,14 @@
 #include "engine/SettingsReaders.h"
 
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <xmmintrin.h>
 
@@ -47,6 +52,16 @@ namespace
         map.setProperty ("amount", amount, nullptr);
         macros.appendChild (map, nullptr);
         p.rebuildMacroSlots();
+    }
+
+    // Runs the message loop until the processor reports `expected` or two seconds pass; the
+    // report comes from a message-thread timer, so a loaded machine may take a few periods.
+    int latencyOnceReported (QuorvAudioProcessor& p, int expected)
+    {
+        for (int waited = 0; waited < 2000 && p.getLatencySamples() != expected; waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return p.getLatencySamples();
     }
 
     class FixedTempo : public juce::AudioPlayHead
@@ -257,23 +272,44 @@ TEST_F (CallbackTest, DeltaAtNeutralSettingsIsSilentAndMixHalfDoesNotComb)
 TEST_F (CallbackTest, SoloingAwayFromTheLimiterKeepsTheWetPathAsLateAsTheReportedLatency)
 {
     h.set ("dyn.on", 1.0f);
+    h.set ("dyn.mix", 0.5f);    // the module's own dry line must come back filled as well
     h.set ("flt.on", 1.0f);
-    h.set ("main.mix", 0.5f);
-    const auto input = testSignal (8192);
+    const auto input = testSignal (3 * 8192);
     const auto expected = delayedBy (input, kLimiterLatency48k);
 
-    // Before, during and after dynamics fades out, and back again.
-    h.processor.soloModule = filterModule;
-    EXPECT_LT (largestDifference (h.run (input)[0], expected), 1.0e-6);
-    EXPECT_EQ (h.processor.getLatencySamples(), kLimiterLatency48k);
+    // Wherever the wet path runs early or late against the dry one, mix 0.5 combs and DELTA
+    // at mix 1 leaves a residue.
+    for (const auto delta : { false, true })
+    {
+        h.set ("main.mix", delta ? 1.0f : 0.5f);
+        h.processor.deltaMonitoring = delta;
+        h.processor.soloModule = -1;
+        h.processor.prepareToPlay (48000.0, 512);
 
-    h.processor.soloModule = -1;
-    const auto faded = h.run (input)[0];
-    EXPECT_LT (largestDifference (faded, expected, 600), 1.0e-6);
+        // Before, during and after dynamics fades out, back in again, and out once more.
+        std::vector<std::vector<float>> out (2);
+        int start = 0;
 
-    h.processor.deltaMonitoring = true;
-    h.processor.soloModule = filterModule;
-    EXPECT_LT (signals::peak (h.run (input)[0], 600), 1.0e-6);
+        for (const int solo : { (int) filterModule, -1, (int) filterModule })
+        {
+            h.processor.soloModule = solo;
+            const auto part = h.run (std::vector<float> (input.begin() + start, input.begin() + start + 8192));
+            start += 8192;
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), part[ch].begin(), part[ch].end());
+
+            EXPECT_EQ (h.processor.getLatencySamples(), kLimiterLatency48k);
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            if (delta)
+                EXPECT_LT (signals::peak (out[ch]), 1.0e-6) << "channel " << ch;
+            else
+                EXPECT_LT (largestDifference (out[ch], expected), 1.0e-6) << "channel " << ch;
+        }
+    }
 }
 
 TEST_F (CallbackTest, LatencyChangesReachTheHostThroughTheAsynchronousUpdate)
@@ -287,13 +323,11 @@ TEST_F (CallbackTest, LatencyChangesReachTheHostThroughTheAsynchronousUpdate)
     EXPECT_EQ (h.processor.pendingLatency.load(), 0);
     EXPECT_EQ (h.processor.getLatencySamples(), 87);   // not from the audio thread
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (h.processor.getLatencySamples(), 0);
+    EXPECT_EQ (latencyOnceReported (h.processor, 0), 0);
 
     h.set ("dyn.stage", 0.0f);
     h.run (std::vector<float> (512, 0.0f));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (h.processor.getLatencySamples(), 87);
+    EXPECT_EQ (latencyOnceReported (h.processor, 87), 87);
 }
 
 TEST_F (CallbackTest, InputMeterFollowsTheInputGainButTheDryPathDoesNot)
@@ -344,33 +378,83 @@ TEST_F (CallbackTest, TailFollowsTheDelayAndTheSyncedPreDelay)
     h.processor.setPlayHead (nullptr);
 }
 
-TEST_F (CallbackTest, SteadyStateBlocksNeverAllocate)
+TEST (LockCounter, CountsTheLocksOfItsOwnThreadOnly)
 {
-    for (const auto* id : { "util.on", "sat.on", "eq.on", "flt.on", "dyn.on", "dly.on", "rev.on" })
-        h.set (id, 1.0f);
+    std::mutex mutex;
+    juce::CriticalSection section;
+    const ScopedLockCounter locks;
 
-    h.set ("main.mix", 0.6f);
-    h.processor.soloModule = dynamicsModule;
-    h.processor.deltaMonitoring = true;
-    addMacroMapping (h.processor, 0, "sat.drive", 0.5);
+    { const std::lock_guard<std::mutex> held (mutex); }
+    { const juce::ScopedLock held (section); }
+    std::thread ([&] { const std::lock_guard<std::mutex> held (mutex); }).join();
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    h.processor.processBlock (buffer, midi);
+    EXPECT_EQ (locks.count(), 2);
+}
 
-    const ScopedAllocationCounter allocations;
-
-    for (int i = 0; i < 20; ++i)
+TEST (CallbackBlocks, NeverAllocateOrLock)
+{
+    struct Step
     {
-        buffer.setSample (0, i, 0.5f);
+        std::function<void (ProcessorHarness&)> change;
+        int blocks;
+        int numSamples;
+    };
+
+    const auto nothing = [] (ProcessorHarness&) {};
+    const auto solo = [] (int module) { return [module] (ProcessorHarness& h) { h.processor.soloModule = module; }; };
+    const auto delta = [] (bool on) { return [on] (ProcessorHarness& h) { h.processor.deltaMonitoring = on; }; };
+    const auto stage = [] (float value) { return [value] (ProcessorHarness& h) { h.set ("dyn.stage", value); }; };
+
+    // Each change is made between blocks, as the message thread would; the blocks after it
+    // are counted. Solo fades last 576 samples, so three blocks see one through.
+    const std::pair<const char*, std::vector<Step>> cases[] = {
+        { "steady state", { { nothing, 20, 512 } } },
+        { "limiter to clipper and back", { { stage (1.0f), 2, 512 }, { stage (0.0f), 2, 512 } } },
+        { "a macro table republish", { { [] (ProcessorHarness& h) { addMacroMapping (h.processor, 1, "eq.trim", -3.0); }, 2, 512 },
+                                       { [] (ProcessorHarness& h) { h.processor.setMacroMappingAmount (0, 0, 25.0f); }, 2, 512 } } },
+        { "a solo fade in and out", { { solo (dynamicsModule), 3, 512 }, { solo (-1), 3, 512 },
+                                      { solo (filterModule), 3, 512 }, { solo (-1), 3, 512 } } },
+        { "a DELTA toggle", { { delta (true), 2, 512 }, { delta (false), 2, 512 } } },
+        { "an oversized block", { { nothing, 1, 1536 } } },
+    };
+
+    const auto input = testSignal (1536);
+
+    for (const auto& [what, steps] : cases)
+    {
+        ProcessorHarness h;
+
+        for (const auto* id : { "util.on", "sat.on", "eq.on", "flt.on", "dyn.on", "dly.on", "rev.on" })
+            h.set (id, 1.0f);
+
+        h.set ("main.mix", 0.6f);
+        h.set ("macro.1", 0.5f);
+        addMacroMapping (h.processor, 0, "sat.drive", 0.5);
+
+        juce::MidiBuffer midi;
+        auto buffer = signals::makeBuffer (input, 2);
         h.processor.processBlock (buffer, midi);
+
+        for (const auto& step : steps)
+        {
+            step.change (h);
+            juce::AudioBuffer<float> block (2, step.numSamples);
+
+            const ScopedAllocationCounter allocations;
+            const ScopedLockCounter locks;
+
+            for (int i = 0; i < step.blocks; ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    block.copyFrom (ch, 0, buffer, ch, 0, step.numSamples);
+
+                h.processor.processBlock (block, midi);
+            }
+
+            EXPECT_EQ (allocations.count(), 0) << what;
+            EXPECT_EQ (locks.count(), 0) << what;
+        }
     }
-
-    // A block three times the prepared size is processed in parts.
-    juce::AudioBuffer<float> large (2, 1536);
-    h.processor.processBlock (large, midi);
-
-    EXPECT_EQ (allocations.count(), 0);
 }
 
 TEST_F (CallbackTest, DenormalsAreFlushedDuringTheBlockAndTheModeIsRestoredAfter)
@@ -435,6 +519,45 @@ TEST_F (CallbackTest, BadHostCallsNeverCrash)
     // Once the non-finite input has left the dry path the output is clean again.
     const auto after = h.run (std::vector<float> (48000 / 10, 0.1f));
     EXPECT_TRUE (std::isfinite (after[0].back()));
+}
+
+TEST (CallbackNaNInput, NothingNonFiniteOutlastsTheDryPathAndTheSoundComesBack)
+{
+    // Tails that feed back are where a NaN could circulate for good.
+    const std::pair<const char*, std::vector<std::pair<const char*, float>>> cases[] = {
+        { "delay feedback 0.9", { { "dly.mix", 0.5f }, { "dly.feedback", 0.9f } } },
+        { "reverb mix 0.3", { { "rev.mix", 0.3f } } },
+        { "shimmer", { { "rev.mix", 0.3f }, { "rev.shimmer", 1.0f } } },
+        { "freeze", { { "rev.mix", 0.3f }, { "rev.freeze", 1.0f } } },
+    };
+
+    juce::MidiBuffer midi;
+
+    for (const auto& [what, settings] : cases)
+    {
+        ProcessorHarness h;
+
+        for (const auto& [id, value] : settings)
+            h.set (id, value);
+
+        h.run (testSignal (9600));
+
+        auto bad = signals::makeBuffer (std::vector<float> (512, std::numeric_limits<float>::quiet_NaN()), 2);
+        bad.setSample (1, 7, std::numeric_limits<float>::infinity());
+        h.processor.processBlock (bad, midi);
+
+        // The dry path still holds the bad block's last samples for its latency.
+        const auto latency = (size_t) h.processor.getLatencySamples();
+        const auto after = h.run (testSignal (48000));
+
+        for (const auto& channel : after)
+        {
+            const auto firstBad = std::find_if (channel.begin() + (long) latency, channel.end(),
+                                                [] (float x) { return ! std::isfinite (x); });
+            EXPECT_EQ (firstBad, channel.end()) << what << ": sample " << (firstBad - channel.begin());
+            EXPECT_GT (signals::rms (std::vector<float> (channel.end() - 4800, channel.end())), 0.05) << what;
+        }
+    }
 }
 
 TEST (SettingsReaders, ScaleUnitsAndFillParametersABandDoesNotHave)

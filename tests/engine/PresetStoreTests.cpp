@@ -2,11 +2,13 @@
 #include "engine/QuorvAudioProcessor.h"
 
 #include "support/ProcessorHarness.h"
+#include "support/StateHelpers.h"
 #include "support/TemporaryConfigHome.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class PresetStoreTest : public ::testing::Test
 {
@@ -102,11 +104,29 @@ TEST_F (PresetStoreTest, FilesThatAreNotStatesAreRefusedWithNothingChanged)
     juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
     presetFile ("Noise").replaceWithData (noise.getData(), noise.getSize());
 
-    for (const auto* name : { "Garbage", "Foreign", "Empty", "NotUtf8", "Noise", "Missing" })
+    juce::StringArray names { "Garbage", "Foreign", "Empty", "NotUtf8", "Noise", "Missing" };
+    int nestedIndex = 0;
+    for (const auto& [what, document] : statedata::deeplyNestedDocuments())
+    {
+        const auto name = "Nested" + juce::String (nestedIndex++);
+        presetFile (name).replaceWithText (document);
+        names.add (name);
+    }
+
+    for (const auto& name : names)
         EXPECT_FALSE (store.loadUserPreset (name)) << name;
 
     EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.4f);
     EXPECT_EQ (store.getCurrentPresetName(), "Current");
+}
+
+TEST_F (PresetStoreTest, AFileWithMarkupInValuesAndCommentsLoads)
+{
+    presetFile ("Marked").replaceWithText ("<?xml version=\"1.0\"?>\r\n<!-- saved by hand </QUORV> -->\r\n"
+                                           "<QUORV presetName=\"x/>\"><PARAM id=\"sat.drive\" value=\"0.6\"/></QUORV>\r\n");
+
+    EXPECT_TRUE (store.loadUserPreset ("Marked"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.6f);
 }
 
 TEST_F (PresetStoreTest, RenameMovesTheFileAndKeepsTheCurrentNameInStep)
@@ -179,18 +199,69 @@ TEST_F (PresetStoreTest, NoNameReachesOutsideThePresetFolder)
     EXPECT_TRUE (presetFile ("Moved").existsAsFile());
 }
 
-TEST_F (PresetStoreTest, AnUnreadableFolderListsNothingAndLoadsNothing)
+TEST (PresetStoreFolderLost, ListsNothingLoadsNothingSavesNothingAndChangesNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+    enum class Loss { replacedByAFile, replacedByADanglingLink, unreadable };
 
-    store.saveUserPreset ("Locked");
-    ::chmod (home.presetFolder().getFullPathName().toRawUTF8(), 0);
+    for (const auto loss : { Loss::replacedByAFile, Loss::replacedByADanglingLink, Loss::unreadable })
+    {
+        const auto what = (int) loss;
 
-    EXPECT_TRUE (store.getUserPresetNames().isEmpty());
-    EXPECT_FALSE (store.loadUserPreset ("Locked"));
+        // Root reads every folder whatever its permissions.
+        if (loss == Loss::unreadable && ::geteuid() == 0)
+            continue;
 
-    ::chmod (home.presetFolder().getFullPathName().toRawUTF8(), 0755);
+        TemporaryConfigHome home;
+        ProcessorHarness h;
+        PresetStore store (h.processor);
+        store.saveUserPreset ("Kept");
+        store.setCurrentPresetName ("Current");
+        h.set ("sat.drive", 0.4f);
+
+        const auto folder = home.presetFolder();
+        const auto folderPath = folder.getFullPathName().toStdString();
+        const auto missingTarget = home.folder.getChildFile ("moved away");
+
+        if (loss == Loss::unreadable)
+        {
+            ::chmod (folderPath.c_str(), 0);
+        }
+        else
+        {
+            ASSERT_TRUE (folder.deleteRecursively()) << what;
+
+            if (loss == Loss::replacedByAFile)
+            {
+                ASSERT_TRUE (folder.replaceWithText ("in the way")) << what;
+            }
+            else
+            {
+                ASSERT_EQ (::symlink (missingTarget.getFullPathName().toRawUTF8(), folderPath.c_str()), 0) << what;
+            }
+        }
+
+        const auto before = statedata::save (h.processor);
+
+        EXPECT_TRUE (store.getUserPresetNames().isEmpty()) << what;
+        EXPECT_FALSE (store.loadUserPreset ("Kept")) << what;
+        store.saveUserPreset ("New");
+        EXPECT_EQ (statedata::save (h.processor), before) << what;
+
+        if (loss == Loss::unreadable)
+            ::chmod (folderPath.c_str(), 0755);
+
+        EXPECT_FALSE (folder.getChildFile ("New.xml").exists()) << what;
+        EXPECT_FALSE (missingTarget.exists()) << what;
+
+        if (loss == Loss::replacedByAFile)
+        {
+            EXPECT_EQ (folder.loadFileAsString(), "in the way");
+        }
+
+        const auto out = h.run (std::vector<float> (512, 0.1f));
+        EXPECT_GT (signals::rms (out[0]), 0.01) << what;
+        EXPECT_TRUE (std::isfinite (signals::rms (out[1]))) << what;
+    }
 }
 
 TEST (PresetStoreWithoutFolder, HoldsNothingAndWritesNothing)

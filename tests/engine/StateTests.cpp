@@ -132,6 +132,8 @@ TEST (State, BadDataLeavesTheCurrentStateAsItWas)
     for (int i = 0; i < 100000; ++i)
         deep << "<A>";
     bad.push_back (statedata::frame (deep + "</QUORV>"));                 // nested past any stack
+    for (const auto& [name, document] : statedata::deeplyNestedDocuments())
+        bad.push_back (statedata::frame (document));
     auto truncated = good;
     truncated.setSize (good.getSize() / 2);                                 // cut in half
     bad.push_back (truncated);
@@ -159,6 +161,38 @@ TEST (State, BadDataLeavesTheCurrentStateAsItWas)
     }
 
     h.run (std::vector<float> (1024, 0.1f));
+}
+
+TEST (State, MarkupInsideValuesCommentsAndReferencesStillLoads)
+{
+    const juce::String param = R"(<PARAM id="sat.drive" value="0.7"/>)";
+
+    struct Case
+    {
+        const char* what;
+        juce::String document;
+        const char* presetName;
+    };
+
+    const Case cases[] = {
+        { "tag marks in values", R"(<QUORV presetName="a/>b</c>"><PARAM id='sat.drive' value='0.7'/></QUORV>)", "a/>b</c>" },
+        { "a comment with end tags", "<QUORV presetName=\"c\"><!-- </QUORV></PARAM> -->" + param + "</QUORV>", "c" },
+        { "header, doctype and instruction", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!DOCTYPE QUORV>\r\n"
+                                                 "<QUORV presetName=\"h\"><?note </QUORV> ?>" + param + "</QUORV>", "h" },
+        { "references", "<QUORV presetName=\"&lt;&amp;&quot;&#62;&#x41;&APOS;\">" + param + "&amp;</QUORV>", "<&\">A'" },
+        { "CDATA with end tags", "<QUORV presetName=\"d\"><![CDATA[</QUORV>]]>" + param + "</QUORV>", "d" },
+        { "spaces around the equals", "<QUORV  presetName = \"s\"\n\t>" + param + "</QUORV >", "s" },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuorvAudioProcessor p;
+        const auto data = statedata::frame (c.document);
+        p.setStateInformation (data.getData(), (int) data.getSize());
+
+        EXPECT_FLOAT_EQ (valueOf (p, "sat.drive"), 0.7f) << c.what;
+        EXPECT_EQ (p.parameters.state.getProperty ("presetName").toString(), juce::String::fromUTF8 (c.presetName)) << c.what;
+    }
 }
 
 TEST (State, ALongerLengthFieldParsesOnlyTheBytesPresent)
