@@ -51,6 +51,7 @@ void SaturationModule::VoicingBiquad::setCoefficients (const double (&c)[5]) noe
     b2 = c[2];
     a1 = c[3];
     a2 = c[4];
+    identity = b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0;
 }
 
 void SaturationModule::VoicingBiquad::clearState() noexcept
@@ -348,8 +349,9 @@ float SaturationModule::processSample (int channel, float x, const FrameValues& 
 
     if (frame.voiced)
     {
-        out = (float) voicing[0].process (channel, (double) out);
-        out = (float) voicing[1].process (channel, (double) out);
+        for (auto& biquad : voicing)
+            if (! biquad.identity)
+                out = (float) biquad.process (channel, (double) out);
     }
 
     // The compressor leaves the part below 5 Hz unscaled.

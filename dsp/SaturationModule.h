@@ -43,6 +43,7 @@ private:
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
         double z1[2] {}, z2[2] {};
+        bool identity = true;   // passes every finite sample unchanged, so it need not run
 
         double process (int channel, double in) noexcept
         {
