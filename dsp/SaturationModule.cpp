@@ -178,13 +178,28 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // With every ramp at rest the targets hold for the whole block.
+    const auto rampsAtRest = ! driveSmoother.isSmoothing() && ! lowGainSmoother.isSmoothing()
+                             && ! highGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
+
     for (int i = 0; i < numSamples; ++i)
     {
         FrameValues frame {};
-        frame.drive = driveSmoother.getNextValue();
-        frame.lowGain = lowGainSmoother.getNextValue();
-        frame.highGain = highGainSmoother.getNextValue();
-        frame.mix = mixSmoother.getNextValue();
+
+        if (rampsAtRest)
+        {
+            frame.drive = driveSmoother.getTargetValue();
+            frame.lowGain = lowGainSmoother.getTargetValue();
+            frame.highGain = highGainSmoother.getTargetValue();
+            frame.mix = mixSmoother.getTargetValue();
+        }
+        else
+        {
+            frame.drive = driveSmoother.getNextValue();
+            frame.lowGain = lowGainSmoother.getNextValue();
+            frame.highGain = highGainSmoother.getNextValue();
+            frame.mix = mixSmoother.getNextValue();
+        }
 
         const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
         const auto levelDb = advanceDetector (detectorInput);
