@@ -42,17 +42,56 @@ namespace
         return mode == saturationMode::tape || mode == saturationMode::transformer || mode < 1 || mode > 8;
     }
 
-    // e = exp (-2 |kx|); not used, and need not be computed, below kTanhSeriesLimit.
+    // tanh z from e = exp (-2 |z|), which is not used, and need not be computed, below kTanhSeriesLimit.
+    double tanhFromExponential (double z, double e) noexcept
+    {
+        return std::abs (z) < kTanhSeriesLimit ? tanhSeries (z) : std::copysign ((1.0 - e) / (1.0 + e), z);
+    }
+
     float tanhCurveSample (double kx, double e, const SaturationCurve& curve) noexcept
     {
-        const auto u = std::abs (kx);
-        const auto t = u < kTanhSeriesLimit ? tanhSeries (kx) : std::copysign ((1.0 - e) / (1.0 + e), kx);
-        return (float) (t * (double) curve.gain);
+        return (float) (tanhFromExponential (kx, e) * (double) curve.gain);
     }
 
     double tanhCurveAntiderivative (double kx, double e, const SaturationCurve& curve) noexcept
     {
         return logCoshFromExponential (std::abs (kx), e) / (double) curve.k * (double) curve.gain;
+    }
+
+    struct CurvePoint
+    {
+        float value;        // f (x)
+        double integral;    // F (x)
+    };
+
+    // f and F of the biased curves (Tube, Air, Fuzz) from one transcendental call in double;
+    // F is the same as antiderivative () gives, f is the curve rounded once from double.
+    CurvePoint biasedCurvePoint (int mode, float x, const SaturationCurve& curve) noexcept
+    {
+        const auto k = (double) curve.k;
+        const auto b = (double) curve.bias;
+        const auto o = (double) curve.offset;
+        const auto xd = (double) x;
+
+        if (mode == saturationMode::fuzz)
+        {
+            const auto shifted = xd + b;
+            const auto v = std::abs (shifted);
+            const auto em = std::expm1 (-k * v);
+            const auto clipped = (float) (shifted >= 0.0 ? -em : em);
+            return { (clipped - curve.offset) * curve.gain,
+                     (em / std::max (k, 1.0e-7) + v - xd * o) * (double) curve.gain };
+        }
+
+        const auto z = (xd + b) * k;
+        const auto e = std::exp (-2.0 * std::abs (z));
+        return { ((float) tanhFromExponential (z, e) - curve.offset) * curve.gain,
+                 (logCoshFromExponential (std::abs (z), e) / k - xd * o) * (double) curve.gain };
+    }
+
+    bool isBiasedCurve (int mode) noexcept
+    {
+        return mode == saturationMode::tube || mode == saturationMode::air || mode == saturationMode::fuzz;
     }
 
     double antiderivative (int mode, double x, const SaturationCurve& curve) noexcept
@@ -279,6 +318,15 @@ float saturateAntialiased (int mode, float x, float previous, const SaturationCu
         const auto a = (float) ((atX - atPrevious) / ((double) x - (double) previous));
         memo = { atX, true };
         return y + (a - y) * amount;
+    }
+
+    if (isBiasedCurve (mode) && amount > kAntialiasingOff && std::abs (x - previous) > kSameInput)
+    {
+        const auto point = biasedCurvePoint (mode, x, curve);
+        const auto atPrevious = memo.valid ? memo.value : antiderivative (mode, (double) previous, curve);
+        const auto a = (float) ((point.integral - atPrevious) / ((double) x - (double) previous));
+        memo = { point.integral, true };
+        return point.value + (a - point.value) * amount;
     }
 
     const auto y = saturateSample (mode, x, curve);

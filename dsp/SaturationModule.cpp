@@ -3,6 +3,8 @@
 #include "dsp/SaturationVoicing.h"
 #include "dsp/SmoothedTarget.h"
 
+#include <limits>
+
 namespace
 {
     constexpr double kRampSeconds = 0.02;
@@ -13,6 +15,7 @@ namespace
     constexpr float kTiltDb = 9.0f;
     constexpr float kColourDepthScale = 0.55f;
     constexpr float kHeldLevelHysteresis = 0.004f;
+    constexpr float kHeldBandMargin = 0.0001f;       // far above the float error of the level's logarithm
     constexpr float kFloorDb = -100.0f;
     constexpr float kDecibelsPerNeper = 8.6858896f;     // 20 / ln 10: the natural logarithm is the faster one
     constexpr float kNepersPerDecibel = 0.11512925f;    // ln 10 / 20
@@ -51,6 +54,7 @@ void SaturationModule::VoicingBiquad::setCoefficients (const double (&c)[5]) noe
     b2 = c[2];
     a1 = c[3];
     a2 = c[4];
+    identity = b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0;
 }
 
 void SaturationModule::VoicingBiquad::clearState() noexcept
@@ -177,21 +181,37 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // With every ramp at rest the targets hold for the whole block.
+    const auto rampsAtRest = ! driveSmoother.isSmoothing() && ! lowGainSmoother.isSmoothing()
+                             && ! highGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
+
     for (int i = 0; i < numSamples; ++i)
     {
         FrameValues frame {};
-        frame.drive = driveSmoother.getNextValue();
-        frame.lowGain = lowGainSmoother.getNextValue();
-        frame.highGain = highGainSmoother.getNextValue();
-        frame.mix = mixSmoother.getNextValue();
+
+        if (rampsAtRest)
+        {
+            frame.drive = driveSmoother.getTargetValue();
+            frame.lowGain = lowGainSmoother.getTargetValue();
+            frame.highGain = highGainSmoother.getTargetValue();
+            frame.mix = mixSmoother.getTargetValue();
+        }
+        else
+        {
+            frame.drive = driveSmoother.getNextValue();
+            frame.lowGain = lowGainSmoother.getNextValue();
+            frame.highGain = highGainSmoother.getNextValue();
+            frame.mix = mixSmoother.getNextValue();
+        }
 
         const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
-        const auto levelDb = advanceDetector (detectorInput);
+        const auto compressing = dynamics.ratio > 1.0f && frame.drive > kActiveDrive;
+        const auto levelDb = advanceDetector (detectorInput, compressing);
 
         // Loud material gets the full drive, quiet material the drive reduced by the character's depth.
         frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
 
-        if (dynamics.ratio > 1.0f && frame.drive > kActiveDrive)
+        if (compressing)
         {
             const auto threshold = dynamics.thresholdDb;
             const auto gainDb = frame.drive * (1.0f - 1.0f / dynamics.ratio)
@@ -240,12 +260,34 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     clearNonFiniteState();
 }
 
-// Returns the smoothed level in dB and updates the held level that scales the drive.
-float SaturationModule::advanceDetector (float e) noexcept
+// The envelopes whose level lies within the hysteresis, less a margin, of the held level.
+void SaturationModule::updateHeldBand() noexcept
+{
+    const auto envelopeAt = [] (float v) { return std::exp ((v * 24.0f - 30.0f) / kDecibelsPerNeper); };
+    const auto reach = kHeldLevelHysteresis - kHeldBandMargin;
+
+    heldBandLow = heldLevel - reach > 0.0f ? envelopeAt (heldLevel - reach) : 0.0f;
+    heldBandHigh = heldLevel + reach < 1.0f ? envelopeAt (heldLevel + reach) : std::numeric_limits<float>::infinity();
+    heldBandFor = heldLevel;
+}
+
+// Returns the smoothed level in dB and updates the held level that scales the drive. When the
+// caller does not need the level and the envelope cannot move the held level, the level is
+// not computed and the floor is returned.
+float SaturationModule::advanceDetector (float e, bool levelNeeded) noexcept
 {
     const auto coefficient = e > envelope ? attackCoefficients[currentMode] : releaseCoefficients[currentMode];
     envelope = coefficient * (envelope - e) + e;
     smoothedEnvelope += (envelope - smoothedEnvelope) * envelopeSmoothingCoefficient;
+
+    if (! levelNeeded)
+    {
+        if (heldBandFor != heldLevel)
+            updateHeldBand();
+
+        if (smoothedEnvelope > heldBandLow && smoothedEnvelope < heldBandHigh)
+            return kFloorDb;
+    }
 
     const auto levelDb = smoothedEnvelope > 0.0f ? std::max (kDecibelsPerNeper * std::log (smoothedEnvelope), kFloorDb) : kFloorDb;
 
@@ -348,8 +390,9 @@ float SaturationModule::processSample (int channel, float x, const FrameValues& 
 
     if (frame.voiced)
     {
-        out = (float) voicing[0].process (channel, (double) out);
-        out = (float) voicing[1].process (channel, (double) out);
+        for (auto& biquad : voicing)
+            if (! biquad.identity)
+                out = (float) biquad.process (channel, (double) out);
     }
 
     // The compressor leaves the part below 5 Hz unscaled.

@@ -43,6 +43,7 @@ private:
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
         double z1[2] {}, z2[2] {};
+        bool identity = true;   // passes every finite sample unchanged, so it need not run
 
         double process (int channel, double in) noexcept
         {
@@ -65,7 +66,8 @@ private:
 
     void clearSignalState() noexcept;
     void startCharacter (int mode) noexcept;
-    float advanceDetector (float detectorInput) noexcept;
+    float advanceDetector (float detectorInput, bool levelNeeded) noexcept;
+    void updateHeldBand() noexcept;
     void designVoicing (float voicingDrive) noexcept;
     float processSample (int channel, float x, const FrameValues& frame) noexcept;
     float antialiased (ChannelState& state, float input, float amount) noexcept;
@@ -92,6 +94,10 @@ private:
     float lastDesignDrive = -1.0f;
 
     float envelope = 0.0f, smoothedEnvelope = 0.0f, envelopeSmoothingCoefficient = 0.0f, heldLevel = 0.0f;
+
+    // Smoothed envelopes strictly inside (heldBandLow, heldBandHigh) cannot move the held level,
+    // so its logarithm is skipped there; the band belongs to heldBandFor.
+    float heldBandLow = 0.0f, heldBandHigh = 0.0f, heldBandFor = -1.0f;
 
     float gainTarget = 1.0f, compressorGain = 1.0f, gainSmoothingCoefficient = 0.0f;
     float compressorSplit[2] {};

@@ -30,6 +30,50 @@ namespace
 
         return sum * h / 3.0;
     }
+
+    // The biased curves (Tube, Air, Fuzz) and their antiderivatives in long double, from the
+    // curve table's formulas.
+    struct LongDoubleCurve
+    {
+        int mode;
+        SaturationCurve curve;
+
+        long double clip (long double x) const
+        {
+            const auto k = (long double) curve.k;
+            const auto shifted = x + (long double) curve.bias;
+
+            if (mode == saturationMode::fuzz)
+                return std::copysign (1.0L - std::exp (-k * std::abs (shifted)), shifted);
+
+            return std::tanh (shifted * k);
+        }
+
+        long double f (long double x) const
+        {
+            return (clip (x) - (long double) curve.offset) * (long double) curve.gain;
+        }
+
+        long double F (long double x) const
+        {
+            const auto k = (long double) curve.k;
+            const auto v = std::abs (x + (long double) curve.bias);
+            const auto o = (long double) curve.offset;
+
+            if (mode == saturationMode::fuzz)
+                return (std::expm1 (-k * v) / k + v - x * o) * (long double) curve.gain;
+
+            const auto u = v * k;
+            return ((std::log1p (std::exp (-2.0L * u)) + u - std::log (2.0L)) / k - x * o) * (long double) curve.gain;
+        }
+
+        long double antialiased (float x, float previous, float amount) const
+        {
+            const auto y = f (x);
+            const auto a = (F (x) - F (previous)) / ((long double) x - (long double) previous);
+            return y + (a - y) * (long double) amount;
+        }
+    };
 }
 
 TEST (SaturationCurves, ClippersFollowTheirPiecesAndMeetAtTheJoins)
@@ -180,6 +224,28 @@ TEST (SaturationCurves, AntialiasedQuotientMatchesTheCurveAtTheMidpointAtEveryDr
                     ASSERT_NEAR (saturateAntialiased (m, x, previous, c, 1.0f), midpoint, tolerance)
                         << "mode " << m << " drive " << d << " at " << x << " step " << step;
                 }
+        }
+}
+
+// The shaper evaluates each curve point once for both f and F; both must stay as close to the
+// exact curve as a float allows, at every drive and spacing.
+TEST (SaturationCurves, BiasedCurvesShaperMatchesALongDoubleReference)
+{
+    for (const int m : { (int) saturationMode::tube, (int) saturationMode::air, (int) saturationMode::fuzz })
+        for (const auto d : kDrives)
+        {
+            const LongDoubleCurve reference { m, makeSaturationCurve (m, d) };
+
+            for (const double step : { 1.0e-4, 3.0e-3, 0.2 })
+                for (const float amount : { 1.0f, 0.5f })
+                    for (float x = -1.3f; x <= 1.3f; x += 0.0371f)
+                    {
+                        const auto previous = (float) (x - step);
+                        const auto expected = reference.antialiased (x, previous, amount);
+                        const auto tolerance = 2.0e-6L + 1.0e-6L * std::abs (expected);
+                        ASSERT_NEAR ((long double) saturateAntialiased (m, x, previous, reference.curve, amount), expected, tolerance)
+                            << "mode " << m << " drive " << d << " at " << x << " step " << step << " amount " << amount;
+                    }
         }
 }
 
