@@ -95,7 +95,7 @@ set (QUORVEL_SOURCES
     editor/panels/DynamicsPanel.cpp
     editor/panels/ReverbVisual.cpp
     editor/panels/ReverbPanel.cpp
-    editor/panels/SpectrumAnalyser.cpp
+    editor/panels/FrequencyAnalyser.cpp
     editor/panels/EqPanel.cpp
     editor/panels/EqPanelDisplay.cpp
     editor/panels/FilterPanel.cpp

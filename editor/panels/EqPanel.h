@@ -3,7 +3,7 @@
 #include "dsp/EqBandDesign.h"
 #include "editor/panels/ModuleTile.h"
 #include "editor/panels/PanelLayout.h"
-#include "editor/panels/SpectrumAnalyser.h"
+#include "editor/panels/FrequencyAnalyser.h"
 #include "engine/ParameterIds.h"
 #include "look/Knob.h"
 #include "look/PillSelector.h"
@@ -159,8 +159,8 @@ private:
     int analyserMode = stereoMode;
     bool responseReady = false, shownReady = false, shownBReady = false;
     bool modeChanged = false;   // since the paths were last built
-    SpectrumAnalyser analyser;
-    std::array<float, SpectrumAnalyser::size> tapLeft {}, tapRight {};
+    FrequencyAnalyser analyser;
+    std::array<float, FrequencyAnalyser::size> tapLeft {}, tapRight {};
     SpectrumLevels spectrum = silentSpectrum(), spectrumB = silentSpectrum();
     std::int64_t lastTapPosition = -1;
     bool hasSpectrum = false, spectrumHasB = false;

@@ -3,7 +3,7 @@
 #include "dsp/FilterDisplaySnapshot.h"
 #include "editor/panels/ModuleTile.h"
 #include "editor/panels/PanelLayout.h"
-#include "editor/panels/SpectrumAnalyser.h"
+#include "editor/panels/FrequencyAnalyser.h"
 #include "look/Knob.h"
 #include "look/SweepModePills.h"
 #include "look/ValueAndUnit.h"
@@ -83,8 +83,8 @@ private:
     const KnobSizeSet* knobSizes = &KnobSizes::regular;
     juce::Path curvePath, spectrumPath;
     FilterDisplaySnapshot shown = initialSnapshot();
-    SpectrumAnalyser analyser;
-    std::array<float, SpectrumAnalyser::size> tapLeft {}, tapRight {};
+    FrequencyAnalyser analyser;
+    std::array<float, FrequencyAnalyser::size> tapLeft {}, tapRight {};
     SpectrumLevels spectrum = silentSpectrum();
     std::int64_t lastTapPosition = -1;
     bool hasSpectrum = false;

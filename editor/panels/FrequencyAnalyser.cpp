@@ -1,4 +1,4 @@
-#include "editor/panels/SpectrumAnalyser.h"
+#include "editor/panels/FrequencyAnalyser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +9,13 @@ namespace
     constexpr float kFallFactor = 0.12f;
 }
 
-SpectrumAnalyser::SpectrumAnalyser()
+FrequencyAnalyser::FrequencyAnalyser()
 {
     for (int n = 0; n < size; ++n)
         window[(size_t) n] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) (size - 1));
 }
 
-void SpectrumAnalyser::analyse (const float* left, const float* right, float leftWeight, float rightWeight,
+void FrequencyAnalyser::analyse (const float* left, const float* right, float leftWeight, float rightWeight,
                                 SpectrumLevels& levels)
 {
     for (int n = 0; n < size; ++n)
@@ -42,22 +42,22 @@ void SpectrumAnalyser::analyse (const float* left, const float* right, float lef
 SpectrumLevels silentSpectrum() noexcept
 {
     SpectrumLevels levels;
-    levels.fill (SpectrumAnalyser::floorDb);
+    levels.fill (FrequencyAnalyser::floorDb);
     return levels;
 }
 
 float spectrumLevelAt (const SpectrumLevels& levels, double frequency, double sampleRate) noexcept
 {
-    constexpr auto lastBin = (double) (SpectrumAnalyser::numBins - 1);
+    constexpr auto lastBin = (double) (FrequencyAnalyser::numBins - 1);
     const auto position = sampleRate > 0.0
-                              ? std::clamp (frequency * SpectrumAnalyser::size / sampleRate, 0.0, lastBin)
+                              ? std::clamp (frequency * FrequencyAnalyser::size / sampleRate, 0.0, lastBin)
                               : lastBin;
     const auto below = (int) position;
-    const auto above = std::min (below + 1, SpectrumAnalyser::numBins - 1);
+    const auto above = std::min (below + 1, FrequencyAnalyser::numBins - 1);
     const auto fraction = (float) (position - below);
     const auto a = levels[(size_t) below];
     const auto level = a + (levels[(size_t) above] - a) * fraction;
-    return std::clamp (level, SpectrumAnalyser::floorDb, 0.0f);
+    return std::clamp (level, FrequencyAnalyser::floorDb, 0.0f);
 }
 
 juce::Path makeSpectrumPath (const SpectrumLevels& levels, juce::Rectangle<float> area, double lowHz, double span,
@@ -67,7 +67,7 @@ juce::Path makeSpectrumPath (const SpectrumLevels& levels, juce::Rectangle<float
     const auto bottom = area.getBottom();
     const auto width = area.getWidth();
     const auto height = area.getHeight();
-    const auto range = -SpectrumAnalyser::floorDb;
+    const auto range = -FrequencyAnalyser::floorDb;
 
     juce::Path path;
     path.startNewSubPath (left, bottom);

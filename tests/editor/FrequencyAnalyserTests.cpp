@@ -1,4 +1,4 @@
-#include "editor/panels/SpectrumAnalyser.h"
+#include "editor/panels/FrequencyAnalyser.h"
 
 #include "support/Signals.h"
 
@@ -11,7 +11,7 @@
 
 namespace
 {
-    constexpr int kSize = SpectrumAnalyser::size;
+    constexpr int kSize = FrequencyAnalyser::size;
     constexpr double kTwoPi = 6.283185307179586;
 
     // A tone at the centre of a bin at 48 kHz.
@@ -56,9 +56,9 @@ namespace
     }
 }
 
-TEST (SpectrumAnalyser, FullScaleSineAtABinCentreReadsZeroDecibelsAfterSmoothing)
+TEST (FrequencyAnalyser, FullScaleSineAtABinCentreReadsZeroDecibelsAfterSmoothing)
 {
-    SpectrumAnalyser analyser;
+    FrequencyAnalyser analyser;
     auto levels = silentSpectrum();
     const auto tone = sine (64.0, 1.0f);
     const auto expected = directLevelDb (tone, 64);
@@ -86,7 +86,7 @@ TEST (SpectrumAnalyser, FullScaleSineAtABinCentreReadsZeroDecibelsAfterSmoothing
     EXPECT_FLOAT_EQ (levels[500], -66.0f);
 }
 
-TEST (SpectrumAnalyser, WeightsPickTheSumDifferenceOrOneSide)
+TEST (FrequencyAnalyser, WeightsPickTheSumDifferenceOrOneSide)
 {
     // Left is a tone at bin 100 at -6 dB, right its inverse.
     const auto left = sine (100.0, 0.5f);
@@ -104,7 +104,7 @@ TEST (SpectrumAnalyser, WeightsPickTheSumDifferenceOrOneSide)
 
     for (const auto& c : cases)
     {
-        SpectrumAnalyser analyser;
+        FrequencyAnalyser analyser;
         auto levels = silentSpectrum();
 
         for (int i = 0; i < 40; ++i)
@@ -116,9 +116,9 @@ TEST (SpectrumAnalyser, WeightsPickTheSumDifferenceOrOneSide)
     EXPECT_NEAR (directLevelDb (left, 100), -6.02, 0.05);
 }
 
-TEST (SpectrumAnalyser, NonFiniteSamplesLeaveTheSpectrumUsable)
+TEST (FrequencyAnalyser, NonFiniteSamplesLeaveTheSpectrumUsable)
 {
-    SpectrumAnalyser analyser;
+    FrequencyAnalyser analyser;
     auto levels = silentSpectrum();
     auto broken = sine (64.0, 1.0f);
     broken[10] = std::numeric_limits<float>::infinity();

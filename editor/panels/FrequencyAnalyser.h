@@ -11,7 +11,7 @@ using SpectrumLevels = std::array<float, 1025>;
 // The analysis behind the EQ and filter graphs: a Hann-windowed 2048-frame stretch through the
 // framework's frequency-only transform, moved into a smoothed dB spectrum that rises fast and
 // falls slowly.
-class SpectrumAnalyser
+class FrequencyAnalyser
 {
 public:
     static constexpr int fftOrder = 11;
@@ -22,7 +22,7 @@ public:
     static constexpr float fullScaleMagnitude = 512.0f;
     static constexpr float floorDb = -66.0f;
 
-    SpectrumAnalyser();
+    FrequencyAnalyser();
 
     // Analyses leftWeight x left[n] + rightWeight x right[n] over `size` frames and moves
     // `levels` toward the result.
