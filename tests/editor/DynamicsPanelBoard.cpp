@@ -1,9 +1,8 @@
 #include "DynamicsPanelBoard.h"
+#include "EqFilterPanelBoards.h"
 
 #include "editor/panels/DynamicsPanel.h"
 #include "engine/QuorvAudioProcessor.h"
-#include "look/Palette.h"
-#include "look/TextStyles.h"
 
 #include <cmath>
 #include <functional>
@@ -22,12 +21,6 @@ namespace
         std::vector<std::pair<const char*, float>> parameters;
         int selectedBand = 1;
     };
-
-    void setParameter (QuorvAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     // A kick every 24 ticks and a quieter hat between them, for as many ticks as the scope holds.
     void playDrums (QuorvAudioProcessor& processor, DynamicsPanel& panel)
@@ -69,24 +62,18 @@ juce::Image paintDynamicsPanelBoard()
         { "smallest window, MULTI", 168, 502, { { "dyn.mode", 3.0f }, { "dyn.depth", 0.8f } }, 2 },
     };
 
-    constexpr int margin = 12, labelHeight = 18;
-    auto width = margin;
+    std::vector<PanelBoardState> boardStates;
 
     for (const auto& s : states)
-        width += s.width + margin;
+        boardStates.push_back ({ s.label, s.width, s.height, [&s] (QuorvAudioProcessor& processor)
+        {
+            for (const auto& [id, value] : s.parameters)
+                panelboard::setParameter (processor, id, value);
+        } });
 
-    juce::Image board (juce::Image::ARGB, width, margin + labelHeight + 688 + margin, true);
-    juce::Graphics g (board);
-    g.fillAll (Palette::background);
-    auto x = margin;
-
-    for (const auto& s : states)
+    return panelboard::paintStates (boardStates, [&] (QuorvAudioProcessor& processor, size_t index, juce::Graphics& g)
     {
-        QuorvAudioProcessor processor;
-
-        for (const auto& [id, value] : s.parameters)
-            setParameter (processor, id, value);
-
+        const auto& s = states[index];
         DynamicsPanel panel (processor.dynamics, processor.parameters);
         panel.setSize (s.width, s.height);
 
@@ -97,16 +84,6 @@ juce::Image paintDynamicsPanelBoard()
         }
 
         playDrums (processor, panel);
-
-        g.setColour (Palette::textDim);
-        g.setFont (getFont (TextStyles::hint));
-        g.drawText (s.label, x, margin, s.width, labelHeight, juce::Justification::centredLeft, true);
-
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setOrigin ({ x, margin + labelHeight });
         panel.paintEntireComponent (g, false);
-        x += s.width + margin;
-    }
-
-    return board;
+    });
 }

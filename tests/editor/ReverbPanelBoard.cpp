@@ -1,9 +1,8 @@
 #include "ReverbPanelBoard.h"
+#include "EqFilterPanelBoards.h"
 
 #include "editor/panels/ReverbPanel.h"
 #include "engine/QuorvAudioProcessor.h"
-#include "look/Palette.h"
-#include "look/TextStyles.h"
 
 #include <vector>
 
@@ -59,21 +58,14 @@ namespace
 juce::Image paintReverbPanelBoard (bool advancedPage)
 {
     const auto states = statesFor (advancedPage);
-    constexpr int margin = 12, labelHeight = 18;
-    auto width = margin;
+    std::vector<PanelBoardState> boardStates;
 
     for (const auto& s : states)
-        width += s.width + margin;
+        boardStates.push_back ({ s.label, s.width, s.height, [&s] (QuorvAudioProcessor& processor) { apply (processor, s.parameters); } });
 
-    juce::Image board (juce::Image::ARGB, width, margin + labelHeight + 688 + margin, true);
-    juce::Graphics g (board);
-    g.fillAll (Palette::background);
-    auto x = margin;
-
-    for (const auto& s : states)
+    return panelboard::paintStates (boardStates, [&] (QuorvAudioProcessor& processor, size_t index, juce::Graphics& g)
     {
-        QuorvAudioProcessor processor;
-        apply (processor, s.parameters);
+        const auto& s = states[index];
         ReverbPanel panel (processor.parameters);
         panel.setSize (s.width, s.height);
 
@@ -89,15 +81,6 @@ juce::Image paintReverbPanelBoard (bool advancedPage)
         for (int i = 0; i < s.fadeRefreshes; ++i)
             panel.refresh();
 
-        g.setColour (Palette::textDim);
-        g.setFont (getFont (TextStyles::hint));
-        g.drawText (s.label, x, margin, s.width + margin, labelHeight, juce::Justification::centredLeft, true);
-
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setOrigin ({ x, margin + labelHeight });
         panel.paintEntireComponent (g, false);
-        x += s.width + margin;
-    }
-
-    return board;
+    });
 }
