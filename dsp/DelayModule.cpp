@@ -2,6 +2,7 @@
 
 #include "dsp/BeatDivisions.h"
 #include "dsp/FiniteSample.h"
+#include "dsp/OnePole.h"
 #include "dsp/SmoothedTarget.h"
 
 #include <algorithm>
@@ -19,13 +20,8 @@ namespace
     // What a non-finite setting reads as.
     constexpr DelaySettings kDefaults {};
 
+    // The detector runs in float, so its coefficients are computed in float too.
     constexpr double kDuckAttackSeconds = 0.008, kDuckReleaseSeconds = 0.25;
-
-    // The detector's coefficients are computed in float throughout, exponential included.
-    float singlePrecisionTimeConstant (double sampleRate, double seconds) noexcept
-    {
-        return 1.0f - std::exp (-1.0f / (float) (sampleRate * seconds));
-    }
 
     // The loop filters must stay below Nyquist or the feedback diverges at low sample rates.
     constexpr double kMaxCutoffOverRate = 0.45;
@@ -59,8 +55,8 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
     diffusion.reset (sampleRate, 0.08);
     diffusion.setCurrentAndTargetValue (0.0f);
 
-    duckAttack = singlePrecisionTimeConstant (sampleRate, kDuckAttackSeconds);
-    duckRelease = singlePrecisionTimeConstant (sampleRate, kDuckReleaseSeconds);
+    duckAttack = onePoleCoefficientForSecondsSingle (kDuckAttackSeconds, sampleRate);
+    duckRelease = onePoleCoefficientForSecondsSingle (kDuckReleaseSeconds, sampleRate);
 
     const auto rateScale = (float) (sampleRate / 48000.0);
 

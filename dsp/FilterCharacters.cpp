@@ -1,5 +1,7 @@
 #include "dsp/FilterCharacters.h"
 
+#include "dsp/OnePole.h"
+
 const FilterCharacter& filterCharacter (int mode) noexcept
 {
     static constexpr FilterCharacter characters[kNumFilterModes] = {
@@ -30,7 +32,7 @@ void FilterDelayChannel::prepare (double newSampleRate)
     const auto length = 12 + (int) (sampleRate / 90.0);
     inputRing.resize (length);
     outputRing.resize (length);
-    feedbackCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 150.0 / sampleRate));
+    feedbackCoefficient = onePoleCoefficient (150.0, sampleRate);
     clear();
 }
 

@@ -13,3 +13,15 @@ inline float onePoleCoefficientForSeconds (double seconds, double sampleRate) no
 {
     return (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
 }
+
+// Single-precision forms, exponential included, for modules whose coefficients were always
+// computed in float: their rounding differs from the forms above by about one ulp.
+inline float onePoleCoefficientSingle (float hz, double sampleRate) noexcept
+{
+    return 1.0f - std::exp (-2.0f * 3.14159265358979323846f * hz / (float) sampleRate);
+}
+
+inline float onePoleCoefficientForSecondsSingle (double seconds, double sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (float) (sampleRate * seconds));
+}

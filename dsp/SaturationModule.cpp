@@ -1,5 +1,6 @@
 #include "dsp/SaturationModule.h"
 
+#include "dsp/OnePole.h"
 #include "dsp/SaturationVoicing.h"
 #include "dsp/SmoothedTarget.h"
 
@@ -19,12 +20,6 @@ namespace
     constexpr float kFloorDb = -100.0f;
     constexpr float kDecibelsPerNeper = 8.6858896f;     // 20 / ln 10: the natural logarithm is the faster one
     constexpr float kNepersPerDecibel = 0.11512925f;    // ln 10 / 20
-
-    // One-pole coefficient 1 - exp(-2 pi f / fs), in single precision.
-    float onePole (float frequency, double sampleRate) noexcept
-    {
-        return 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * frequency / (float) sampleRate);
-    }
 
     float lowpass (float& state, float x, float coefficient) noexcept
     {
@@ -76,18 +71,18 @@ void SaturationModule::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
 
-    tiltCoefficient = onePole (700.0f, sampleRate);
-    airSplitCoefficient = onePole (3500.0f, sampleRate);
-    transformerSplitCoefficient = onePole (200.0f, sampleRate);
-    driveLowSplitCoefficient = onePole (300.0f, sampleRate);
-    driveBandUpperCoefficient = onePole (1500.0f, sampleRate);
-    driveBandLowerCoefficient = onePole (350.0f, sampleRate);
-    drivePostLowpassCoefficient = onePole (4000.0f, sampleRate);
-    slowResidualCoefficient = onePole (5.0f, sampleRate);
-    fastResidualCoefficient = onePole (120.0f, sampleRate);
-    envelopeSmoothingCoefficient = onePole (40.0f, sampleRate);
-    gainSmoothingCoefficient = onePole (16.0f, sampleRate);
-    compressorSplitCoefficient = onePole (5.0f, sampleRate);
+    tiltCoefficient = onePoleCoefficientSingle (700.0f, sampleRate);
+    airSplitCoefficient = onePoleCoefficientSingle (3500.0f, sampleRate);
+    transformerSplitCoefficient = onePoleCoefficientSingle (200.0f, sampleRate);
+    driveLowSplitCoefficient = onePoleCoefficientSingle (300.0f, sampleRate);
+    driveBandUpperCoefficient = onePoleCoefficientSingle (1500.0f, sampleRate);
+    driveBandLowerCoefficient = onePoleCoefficientSingle (350.0f, sampleRate);
+    drivePostLowpassCoefficient = onePoleCoefficientSingle (4000.0f, sampleRate);
+    slowResidualCoefficient = onePoleCoefficientSingle (5.0f, sampleRate);
+    fastResidualCoefficient = onePoleCoefficientSingle (120.0f, sampleRate);
+    envelopeSmoothingCoefficient = onePoleCoefficientSingle (40.0f, sampleRate);
+    gainSmoothingCoefficient = onePoleCoefficientSingle (16.0f, sampleRate);
+    compressorSplitCoefficient = onePoleCoefficientSingle (5.0f, sampleRate);
 
     for (int m = 0; m < saturationMode::count; ++m)
     {

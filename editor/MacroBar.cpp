@@ -6,6 +6,7 @@
 #include "look/GlassPanels.h"
 #include "look/Palette.h"
 #include "look/TextStyles.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,7 +99,7 @@ void MacroBar::refresh()
     if (! macroMapHookDone)
     {
         macroMapHookDone = true;
-        const auto index = macroMapHookIndex (juce::SystemStats::getEnvironmentVariable ("QV_MACROMAP", {}));
+        const auto index = macroMapHookIndex (platform::getEnvironmentVariable ("QV_MACROMAP"));
 
         if (index >= 0)
             showMapPanel (index);

@@ -1,5 +1,7 @@
 #include "editor/UiEnvironment.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -66,6 +68,6 @@ namespace UiEnvironment
 
     juce::String read (const char* name)
     {
-        return juce::SystemStats::getEnvironmentVariable (name, {});
+        return platform::getEnvironmentVariable (name);
     }
 }

@@ -1,8 +1,10 @@
 #include "editor/panels/DelayPanel.h"
 
+#include "editor/Attachments.h"
 #include "editor/panels/PanelLayout.h"
 #include "editor/panels/ParameterReading.h"
 #include "engine/ModuleIndex.h"
+#include "engine/ParameterIds.h"
 #include "look/GlassDrawing.h"
 #include "look/Palette.h"
 #include "look/TextStyles.h"
@@ -92,8 +94,8 @@ DelayPanel::DelayPanel (juce::AudioProcessorValueTreeState& state)
     , pingPongSwitch (state, "dly.pingPong", "Ping-pong",
                       "Repeats alternate left and right instead of both sides together")
 {
-    attachPower (state, "dly.on");
-    attachTrim (state, "dly.trim");
+    attachPower (state, moduleOnParamId (delayModule));
+    attachTrim (state, moduleTrimParamId (delayModule));
 
     for (auto* knob : { &timeKnob, &divisionKnob, &feedbackKnob, &duckKnob, &widthKnob, &offsetKnob, &diffusionKnob,
                         &lowCutKnob, &highCutKnob, &mixKnob })

@@ -1,6 +1,7 @@
 #include "editor/panels/DynamicsPanel.h"
 
 #include "dsp/DynamicsModule.h"
+#include "editor/Attachments.h"
 #include "editor/panels/PanelLayout.h"
 #include "editor/panels/ParameterReading.h"
 #include "editor/panels/SwitchRow.h"
@@ -123,7 +124,7 @@ DynamicsPanel::DynamicsPanel (DynamicsModule& dynamics, juce::AudioProcessorValu
     , autoReleaseSwitch (state, "dyn.autoRelease", "Auto rel",
                          "The SSL bus compressor's own program-dependent release - off hands release to the knob")
 {
-    attachPower (state, "dyn.on");
+    attachPower (state, moduleOnParamId (dynamicsModule));
     attachTrim (state, moduleTrimParamId (dynamicsModule));
 
     for (size_t b = 0; b < (size_t) PressBandStrip::numBands; ++b)

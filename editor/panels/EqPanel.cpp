@@ -1,5 +1,6 @@
 #include "editor/panels/EqPanel.h"
 
+#include "editor/Attachments.h"
 #include "editor/panels/ParameterReading.h"
 #include "engine/QuorvAudioProcessor.h"
 #include "look/Palette.h"
@@ -42,8 +43,6 @@ namespace
     bool isCut (int band) noexcept { return band == 0 || band == kNumEqBands - 1; }
     bool isBell (int band) noexcept { return eqBandHasQ (band); }
 
-    juce::String bandId (int band, const char* suffix) { return "eq.band" + juce::String (band) + suffix; }
-
     float load (const std::atomic<float>* value, float fallback) noexcept
     {
         return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
@@ -73,7 +72,7 @@ EqPanel::EqPanel (QuorvAudioProcessor& owner, juce::AudioProcessorValueTreeState
     , processor (owner)
     , state (tree)
 {
-    attachPower (state, "eq.on");
+    attachPower (state, moduleOnParamId (eqModule));
     attachTrim (state, moduleTrimParamId (eqModule));
 
     for (int b = 0; b < kNumEqBands; ++b)
@@ -89,31 +88,31 @@ EqPanel::EqPanel (QuorvAudioProcessor& owner, juce::AudioProcessorValueTreeState
         values.range = state.getRawParameterValue (eqBandDynRangeParamId (b));
 
         const auto accent = eqBandColour (b);
-        const auto makeKnob = [this, b, accent] (const char* suffix, const char* label, bool bipolar, const char* tip)
+        const auto makeKnob = [this, b, accent] (juce::String (*paramId) (int), const char* label, bool bipolar, const char* tip)
         {
-            auto knob = std::make_unique<Knob> (state, bandId (b, suffix), label, accent, bipolar, 1, tip);
+            auto knob = std::make_unique<Knob> (state, paramId (b), label, accent, bipolar, 1, tip);
             addChildComponent (*knob);
             return knob;
         };
 
-        freqKnobs[i] = makeKnob (".freq", "Freq", false,
+        freqKnobs[i] = makeKnob (eqBandFreqParamId, "Freq", false,
                                  "This band's centre or corner frequency - drag its node on the curve, or grab the knob directly");
 
         if (eqBandHasGain (b))
-            gainKnobs[i] = makeKnob (".gain", "Gain", true,
+            gainKnobs[i] = makeKnob (eqBandGainParamId, "Gain", true,
                                      "Boost or cut at this band's frequency, in dB - 0 dB is transparent (double-click parks it)");
 
         if (eqBandHasQ (b))
-            qKnobs[i] = makeKnob (".q", "Q", false, "How narrow the bell is - higher Q is a tighter, more surgical band");
+            qKnobs[i] = makeKnob (eqBandQParamId, "Q", false, "How narrow the bell is - higher Q is a tighter, more surgical band");
 
         if (eqBandHasSlope (b))
-            slopeKnobs[i] = makeKnob (".slope", "Slope", false, "How steeply this cut rolls off, in dB/octave");
+            slopeKnobs[i] = makeKnob (eqBandSlopeParamId, "Slope", false, "How steeply this cut rolls off, in dB/octave");
 
         if (isBell (b))
         {
-            thrKnobs[i] = makeKnob (".dynThr", "Thr", false,
+            thrKnobs[i] = makeKnob (eqBandDynThresholdParamId, "Thr", false,
                                     "Level this band has to see before its dynamic range engages");
-            rangeKnobs[i] = makeKnob (".dynRange", "Range", true,
+            rangeKnobs[i] = makeKnob (eqBandDynRangeParamId, "Range", true,
                                       "How far this bell moves once triggered - down compresses it, up expands it, 0 dB is off (a static EQ band)");
         }
 

@@ -1,6 +1,7 @@
 #include "editor/panels/FilterPanel.h"
 
 #include "dsp/FloatCompare.h"
+#include "editor/Attachments.h"
 #include "editor/panels/FrequencyAxisLabels.h"
 #include "editor/panels/ParameterReading.h"
 #include "engine/QuorvAudioProcessor.h"
@@ -122,7 +123,7 @@ FilterPanel::FilterPanel (QuorvAudioProcessor& owner, FilterModule& module, juce
                  "Saturates the filter itself (LADDER, DJ) - tone, not level; the output is gain-compensated")
     , modeParameter (state.getParameter ("flt.mode"))
 {
-    attachPower (state, "flt.on");
+    attachPower (state, moduleOnParamId (ModuleIndex::filterModule));
     attachTrim (state, moduleTrimParamId (ModuleIndex::filterModule));
 
     addAndMakeVisible (modePills);

@@ -1,11 +1,13 @@
 #include "editor/panels/ReverbPanel.h"
 
+#include "editor/Attachments.h"
 #include "editor/panels/PanelLayout.h"
 #include "editor/panels/ParameterReading.h"
 #include "editor/panels/SwitchRow.h"
 #include "engine/ModuleIndex.h"
 #include "engine/ParameterIds.h"
 #include "look/ComponentKeys.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +39,7 @@ namespace
 
     bool advancedPageRequested()
     {
-        return juce::SystemStats::getEnvironmentVariable ("QV_ADVANCED", "0") == "1";
+        return platform::getEnvironmentVariable ("QV_ADVANCED") == "1";
     }
 }
 
@@ -76,7 +78,7 @@ ReverbPanel::ReverbPanel (juce::AudioProcessorValueTreeState& treeState)
                      "Locks pre-delay to the host tempo as a note division, instead of free milliseconds")
     , advancedButton ("ADVANCED")
 {
-    attachPower (treeState, "rev.on");
+    attachPower (treeState, moduleOnParamId (reverbModule));
     attachTrim (treeState, moduleTrimParamId (reverbModule));
 
     addAndMakeVisible (visual);

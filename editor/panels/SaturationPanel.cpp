@@ -1,9 +1,11 @@
 #include "editor/panels/SaturationPanel.h"
 
 #include "dsp/SaturationCurves.h"
+#include "editor/Attachments.h"
 #include "editor/panels/PanelLayout.h"
 #include "editor/panels/ParameterReading.h"
 #include "engine/ModuleIndex.h"
+#include "engine/ParameterIds.h"
 #include "look/GlassDrawing.h"
 #include "look/Palette.h"
 #include "look/TextStyles.h"
@@ -50,8 +52,8 @@ SaturationPanel::SaturationPanel (juce::AudioProcessorValueTreeState& state)
     , mixKnob (state, "sat.mix", "Mix", Palette::accent, false, 1,
                "Parallel blend - 0% is bit-exact dry, 100% is fully saturated")
 {
-    attachPower (state, "sat.on");
-    attachTrim (state, "sat.trim");
+    attachPower (state, moduleOnParamId (saturationModule));
+    attachTrim (state, moduleTrimParamId (saturationModule));
 
     for (auto* child : std::initializer_list<juce::Component*> { &modeGrid, &driveKnob, &colorKnob, &mixKnob })
         addAndMakeVisible (child);
