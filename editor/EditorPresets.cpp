@@ -12,6 +12,16 @@ namespace
 
     const char* const kNameField = "name";
 
+    // A dialog is a desktop window of its own, outside the editor's tree, so it is given the
+    // editor's look-and-feel itself (the process-wide default belongs to the host).
+    juce::AlertWindow* makeDialog (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                                   juce::LookAndFeel& look)
+    {
+        auto* dialog = new juce::AlertWindow (title, message, icon);
+        dialog->setLookAndFeel (&look);
+        return dialog;
+    }
+
     // A dialog on the heap, shown without blocking and deleted by the framework once it has
     // been answered and its callback has run.
     void launchDialog (juce::AlertWindow* dialog, const juce::String& actionButton, std::function<void (int)> onResult)
@@ -159,7 +169,7 @@ void QuorvAudioProcessorEditor::showNameDialog (const juce::String& title, const
                                                 const juce::String& text, const juce::String& actionButton,
                                                 std::function<void (const juce::String&)> onName)
 {
-    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon);
+    auto* dialog = makeDialog (title, message, juce::MessageBoxIconType::NoIcon, lookAndFeel);
     dialog->addTextEditor (kNameField, text, {});
 
     // The framework deletes the dialog only after this has run, so its field is still there.
@@ -175,7 +185,7 @@ void QuorvAudioProcessorEditor::showNameDialog (const juce::String& title, const
 void QuorvAudioProcessorEditor::confirmDeletePreset (const juce::String& name)
 {
     const SafeEditor safe (this);
-    auto* dialog = new juce::AlertWindow ("Delete Preset", deletePresetMessage (name), juce::MessageBoxIconType::WarningIcon);
+    auto* dialog = makeDialog ("Delete Preset", deletePresetMessage (name), juce::MessageBoxIconType::WarningIcon, lookAndFeel);
 
     launchDialog (dialog, "Delete", [safe, name] (int result)
                   {

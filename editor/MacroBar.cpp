@@ -112,8 +112,10 @@ void MacroBar::showMapPanel (int macroIndex)
     auto panel = std::make_unique<MapPanel> (processor, i);
     panel->setSize (MapPanel::width, MapPanel::heightFor ((int) panel->rows.size()));
 
-    // The box owns the panel and deletes it when it closes.
+    // The box owns the panel and deletes it when it closes. It is a desktop window of its own,
+    // outside the bar's tree, so it takes the bar's look-and-feel explicitly.
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), mapButtons[(size_t) i].getScreenBounds(), nullptr);
+    box.setLookAndFeel (&getLookAndFeel());
     mapPanelBox = &box;
 }
 

@@ -85,6 +85,13 @@ QuorvAudioProcessorEditor::QuorvAudioProcessorEditor (QuorvAudioProcessor& p)
 
 QuorvAudioProcessorEditor::~QuorvAudioProcessorEditor()
 {
+    // Dialogs and call-out boxes given this look-and-feel may stay open after the editor.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window != this && &window->getLookAndFeel() == &lookAndFeel)
+            window->setLookAndFeel (nullptr);
+
     setLookAndFeel (nullptr);
 }
 

@@ -149,8 +149,7 @@ void DelayPanel::refresh()
         return;
 
     const auto feedback = feedbackParameter != nullptr ? feedbackParameter->getValue() : 0.0f;
-    const auto key = timeText() + juce::String (feedback) + (isModuleOn() ? "1" : "0") +
-                     (parameterSwitchOn (pingPongParameter) ? "p" : "");
+    const auto key = timeText() + juce::String (feedback) + (parameterSwitchOn (pingPongParameter) ? "p" : "");
 
     if (key != lastTapsKey)
     {

@@ -68,6 +68,7 @@ public:
     LitSwitch pingPongSwitch;
 
 private:
+    juce::Rectangle<int> getOnStateArea() const override { return tapsArea; }
     void layoutControls (juce::Rectangle<int> area);
     // oneLine is the row height's own decision, so the two can never disagree.
     void layoutSwitches (int x, int top, int width, int height, bool oneLine);

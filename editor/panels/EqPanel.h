@@ -111,6 +111,8 @@ public:
     static double graphFrequency (int i) noexcept;
 
 private:
+    juce::Rectangle<int> getOnStateArea() const override { return curveArea; }
+
     struct BandValues
     {
         std::atomic<float>* frequency = nullptr;

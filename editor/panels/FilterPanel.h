@@ -66,6 +66,7 @@ public:
     bool isShowingSpectrum() const noexcept { return hasSpectrum; }
 
 private:
+    juce::Rectangle<int> getOnStateArea() const override { return curveArea; }
     void layoutControls (juce::Rectangle<int> area);
     void updateModeVisibility();
     void computeResponse();

@@ -153,6 +153,11 @@ void ModuleTile::refresh (const std::vector<Knob*>& knobs)
 
         if (! header.isEmpty())
             repaint (header);
+
+        const auto picture = getOnStateArea().getIntersection (getLocalBounds());
+
+        if (! picture.isEmpty())
+            repaint (picture);
     }
 }
 

@@ -43,8 +43,8 @@ public:
     // Adds the trim strip with its slider bound to paramId, and lays the tile out again.
     void attachTrim (juce::AudioProcessorValueTreeState& state, const juce::String& paramId);
 
-    // The editor tick's poll: greys the knobs while the module is off and repaints the
-    // header when the on state changed. Null entries are skipped.
+    // The editor tick's poll: greys the knobs while the module is off and, when the on state
+    // changed, repaints the header and the panel's on-state area. Null entries are skipped.
     void refresh (const std::vector<Knob*>& knobs);
 
     // The module counts as off without a power parameter.
@@ -64,6 +64,11 @@ public:
 
     // Places the panel's own controls in the body; called by resized.
     virtual void layoutContent (juce::Rectangle<int> area);
+
+protected:
+    // The part of the panel's own picture that is drawn differently while the module is off
+    // (a graph turning grey). Nothing else repaints it when only the power switch changes.
+    virtual juce::Rectangle<int> getOnStateArea() const { return {}; }
 
 private:
     void onTrimChanged();

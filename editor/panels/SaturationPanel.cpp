@@ -68,14 +68,6 @@ void SaturationPanel::refresh()
 {
     ModuleTile::refresh ({ &driveKnob, &colorKnob, &mixKnob });
 
-    const auto on = isModuleOn();
-
-    if (on != lastGraphOn)
-    {
-        lastGraphOn = on;
-        repaint (graphArea);
-    }
-
     const auto mode = juce::roundToInt (parameterValue (modeParameter));
     const auto drive = parameterValue (driveParameter);
 

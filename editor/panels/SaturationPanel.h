@@ -36,6 +36,7 @@ public:
     Knob mixKnob;
 
 private:
+    juce::Rectangle<int> getOnStateArea() const override { return graphArea; }
     void layoutControls (juce::Rectangle<int> area);
 
     juce::RangedAudioParameter* modeParameter = nullptr;
@@ -46,7 +47,6 @@ private:
     bool curveValid = false;
     int lastMode = -1;
     float lastDrive = -1.0f; // parameter units
-    bool lastGraphOn = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaturationPanel)
 };
