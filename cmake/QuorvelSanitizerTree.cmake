@@ -14,44 +14,41 @@ include (ExternalProject)
 set (QUORVEL_SANITIZER_DIR ${CMAKE_BINARY_DIR}/sanitize)
 set (QUORVEL_TSAN_DIR ${CMAKE_BINARY_DIR}/tsan)
 
-if (CMAKE_GENERATOR MATCHES "Makefiles")
-    # Shares the outer make's job server.
-    set (QUORVEL_SANITIZER_BUILD $(MAKE) -C <BINARY_DIR> QuorvelTests StateFuzzer)
-    set (QUORVEL_TSAN_BUILD $(MAKE) -C <BINARY_DIR> ThreadedHostRun)
-else()
-    set (QUORVEL_SANITIZER_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target QuorvelTests StateFuzzer)
-    set (QUORVEL_TSAN_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target ThreadedHostRun)
-endif()
+# quorvel_sanitizer_tree (<name> <folder> <option the tree turns on> <targets it builds>...)
+function (quorvel_sanitizer_tree name folder option)
+    if (CMAKE_GENERATOR MATCHES "Makefiles")
+        # Shares the outer make's job server.
+        set (build $(MAKE) -C <BINARY_DIR> ${ARGN})
+    else()
+        set (build ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${ARGN})
+    endif()
 
-ExternalProject_Add (QuorvelSanitizerTree
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}
-    BINARY_DIR ${QUORVEL_SANITIZER_DIR}
-    CMAKE_ARGS
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        -DCMAKE_C_COMPILER=${QUORVEL_CLANG}
-        -DCMAKE_CXX_COMPILER=${QUORVEL_CLANGXX}
-        -DQUORVEL_SANITIZE=ON
-        -DQUORVEL_SANITIZER_TREE=OFF
-        -DQUORVEL_BUILD_BENCH=OFF
-    BUILD_COMMAND ${QUORVEL_SANITIZER_BUILD}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    USES_TERMINAL_BUILD OFF)
+    set (launchers "")
+    foreach (language C CXX)
+        if (CMAKE_${language}_COMPILER_LAUNCHER)
+            list (APPEND launchers -DCMAKE_${language}_COMPILER_LAUNCHER=${CMAKE_${language}_COMPILER_LAUNCHER})
+        endif()
+    endforeach()
 
-ExternalProject_Add (QuorvelThreadSanitizerTree
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}
-    BINARY_DIR ${QUORVEL_TSAN_DIR}
-    CMAKE_ARGS
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        -DCMAKE_C_COMPILER=${QUORVEL_CLANG}
-        -DCMAKE_CXX_COMPILER=${QUORVEL_CLANGXX}
-        -DQUORVEL_THREAD_SANITIZE=ON
-        -DQUORVEL_SANITIZER_TREE=OFF
-        -DQUORVEL_BUILD_BENCH=OFF
-    BUILD_COMMAND ${QUORVEL_TSAN_BUILD}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    USES_TERMINAL_BUILD OFF)
+    ExternalProject_Add (${name}
+        SOURCE_DIR ${CMAKE_SOURCE_DIR}
+        BINARY_DIR ${folder}
+        CMAKE_ARGS
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo
+            -DCMAKE_C_COMPILER=${QUORVEL_CLANG}
+            -DCMAKE_CXX_COMPILER=${QUORVEL_CLANGXX}
+            -D${option}=ON
+            -DQUORVEL_SANITIZER_TREE=OFF
+            -DQUORVEL_BUILD_BENCH=OFF
+            ${launchers}
+        BUILD_COMMAND ${build}
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON
+        USES_TERMINAL_BUILD OFF)
+endfunction()
+
+quorvel_sanitizer_tree (QuorvelSanitizerTree ${QUORVEL_SANITIZER_DIR} QUORVEL_SANITIZE QuorvelTests StateFuzzer)
+quorvel_sanitizer_tree (QuorvelThreadSanitizerTree ${QUORVEL_TSAN_DIR} QUORVEL_THREAD_SANITIZE ThreadedHostRun)
 
 if (QUORVEL_BUILD_TESTS)
     set (QUORVEL_SANITIZER_ENV

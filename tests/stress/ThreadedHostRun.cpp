@@ -25,17 +25,6 @@ namespace
     constexpr double kSampleRate = 48000.0;
     constexpr int kBlockSize = 512;
 
-    std::vector<juce::RangedAudioParameter*> rangedParameters (QuorvAudioProcessor& processor)
-    {
-        std::vector<juce::RangedAudioParameter*> ranged;
-
-        for (auto* parameter : processor.getParameters())
-            if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                ranged.push_back (r);
-
-        return ranged;
-    }
-
     // The editor's own sliders, wherever they sit in its tree.
     void collectSliders (juce::Component& parent, std::vector<juce::Slider*>& sliders)
     {
@@ -53,7 +42,7 @@ namespace
     {
     public:
         explicit MessageThreadScript (QuorvAudioProcessor& p)
-            : processor (p), parameters (rangedParameters (p)), presetStore (p)
+            : processor (p), parameters (hostloop::rangedParameters (p)), presetStore (p)
         {
             for (auto* parameter : parameters)
                 attachments.push_back (std::make_unique<juce::ParameterAttachment> (*parameter, [] (float) {}));
@@ -263,7 +252,7 @@ int main (int argc, char** argv)
 
     // Host automation arrives with the block, on the audio thread: the wrapper sets the
     // value and tells the listeners there.
-    const auto parameters = rangedParameters (processor);
+    const auto parameters = hostloop::rangedParameters (processor);
     juce::Random automation (3);
 
     hostloop::AudioThread audioThread (feeder, kBlockSize, 1.0, [&] (hostloop::BlockFeeder&) {

@@ -21,17 +21,6 @@ namespace automationfuzz
             return values[(size_t) random.nextInt ((int) std::size (values))];
         }
 
-        std::vector<juce::RangedAudioParameter*> rangedParameters (QuorvAudioProcessor& processor)
-        {
-            std::vector<juce::RangedAudioParameter*> ranged;
-
-            for (auto* parameter : processor.getParameters())
-                if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                    ranged.push_back (r);
-
-            return ranged;
-        }
-
         // Half the changes land on an end of the range, where most faults live.
         void automate (juce::Random& random, juce::RangedAudioParameter& parameter)
         {
@@ -104,7 +93,7 @@ namespace automationfuzz
         QuorvAudioProcessor processor;
         hostloop::BlockFeeder feeder (processor, seed);
         juce::Random random ((juce::int64) seed);
-        const auto parameters = rangedParameters (processor);
+        const auto parameters = hostloop::rangedParameters (processor);
         Report report;
 
         const auto note = [&] (const std::string& fault, int numSamples) {

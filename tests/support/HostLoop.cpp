@@ -9,6 +9,17 @@ namespace hostloop
         constexpr int kSquarePeriod = 110; // samples: about 436 Hz at 48 kHz
     }
 
+    std::vector<juce::RangedAudioParameter*> rangedParameters (QuorvAudioProcessor& processor)
+    {
+        std::vector<juce::RangedAudioParameter*> ranged;
+
+        for (auto* parameter : processor.getParameters())
+            if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                ranged.push_back (r);
+
+        return ranged;
+    }
+
     BlockFeeder::BlockFeeder (QuorvAudioProcessor& processorToFeed, std::uint32_t seed)
         : processor (processorToFeed), random ((juce::int64) seed)
     {

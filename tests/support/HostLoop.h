@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // What a host does around the audio callback: choose the bus layout and prepare, fill each
 // block's input, call processBlock, and run all of that on an audio thread of its own.
@@ -17,6 +18,9 @@ namespace hostloop
         noise,  // uniform noise of the given level (1 = full scale)
         square  // a 0 dBFS square wave, its phase kept across blocks
     };
+
+    // Every parameter a host can automate, in the processor's order.
+    std::vector<juce::RangedAudioParameter*> rangedParameters (QuorvAudioProcessor& processor);
 
     class BlockFeeder
     {
