@@ -5,9 +5,9 @@
 // A few seconds of audio per seed; tests/stress/AutomationFuzzRun runs ten minutes by hand.
 TEST (AutomationFuzz, EveryRateLayoutAndBlockSizeStaysFiniteBoundedRealTimeSafeAndEndsInSilence)
 {
-    for (const std::uint32_t seed : { 1u, 2u, 3u })
+    for (const std::uint32_t seed : { 1u, 2u, 3u, 4u })
     {
-        const auto report = automationfuzz::run (seed, 3.0);
+        const auto report = automationfuzz::run (seed, 5.0);
 
         EXPECT_EQ (report.nonFinite, 0) << "seed " << seed << ": " << report.firstFault;
         EXPECT_EQ (report.aboveBound, 0) << "seed " << seed << ": " << report.firstFault;

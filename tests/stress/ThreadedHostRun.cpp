@@ -1,10 +1,10 @@
 // Plays a host for a while, with every thread a host uses at once:
-//   ThreadedHostRun [seconds = 20]
-// An audio thread processes 512-sample blocks at 48 kHz in real time and applies host
-// automation before each block, as the VST3 wrapper does on that thread; the message thread
-// opens and closes the editor and works every control of the plug-in; a third thread saves
-// the state as hosts do for autosave. Built under ThreadSanitizer, which reports any race;
-// the exit status is also 1 when the audio thread fell far behind real time.
+//   ThreadedHostRun [seconds = 20] [speed = 1, in multiples of real time]
+// An audio thread processes 512-sample blocks at 48 kHz in real time (or faster) and applies
+// host automation before each block, as the VST3 wrapper does on that thread; the message
+// thread opens and closes the editor and works every control of the plug-in; a third thread
+// saves the state as hosts do for autosave. Built under ThreadSanitizer, which reports any
+// race; the exit status is also 1 when the audio thread fell far behind.
 #include "editor/QuorvAudioProcessorEditor.h"
 #include "engine/FactoryPresets.h"
 #include "engine/PresetStore.h"
@@ -243,6 +243,7 @@ int main (int argc, char** argv)
         ::unsetenv (name);
 
     const auto seconds = argc > 1 ? std::atof (argv[1]) : 20.0;
+    const auto speed = argc > 2 ? std::max (1.0, std::atof (argv[2])) : 1.0;
     const TemporaryConfigHome configHome;
     const juce::ScopedJuceInitialiser_GUI juce;
 
@@ -255,7 +256,7 @@ int main (int argc, char** argv)
     const auto parameters = hostloop::rangedParameters (processor);
     juce::Random automation (3);
 
-    hostloop::AudioThread audioThread (feeder, kBlockSize, 1.0, [&] (hostloop::BlockFeeder&) {
+    hostloop::AudioThread audioThread (feeder, kBlockSize, speed, [&] (hostloop::BlockFeeder&) {
         for (int n = automation.nextInt (4); --n >= 0;)
         {
             auto* parameter = parameters[(size_t) automation.nextInt ((int) parameters.size())];
@@ -292,8 +293,8 @@ int main (int argc, char** argv)
     autosave.join();
 
     const auto blocks = audioThread.blocksProcessed();
-    const auto realTimeBlocks = wall * kSampleRate / kBlockSize;
-    std::printf ("%.1f s: %d rounds of the message thread (%d editor slider moves), %lld blocks (%.0f %% of real time), "
+    const auto realTimeBlocks = wall * speed * kSampleRate / kBlockSize;
+    std::printf ("%.1f s: %d rounds of the message thread (%d editor slider moves), %lld blocks (%.0f %% of those asked for), "
                  "%d autosaves\n", wall, script.rounds, script.sliderMoves, (long long) blocks,
                  100.0 * (double) blocks / realTimeBlocks, autosaves.load());
 

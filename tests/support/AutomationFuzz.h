@@ -8,35 +8,38 @@
 // The program needs the allocation and lock counters linked in.
 namespace automationfuzz
 {
-    // The largest output magnitude any setting may reach from an input within full scale.
-    // The bound is the product of the largest gain of every stage, in dB, at the ends of the
-    // parameter ranges:
-    //   input gain                                                           +12
-    //   utility: gain +60, width 200 % (mid + 2 side reaches 2x a channel)    +66
-    //   HEAT: colour tilt +9 before the curve and its inverse +9 after, Tape's
-    //         compressor 18 x 4/9 = +8, voicing peak +2.2, output tilt 1.55x
-    //         (+3.8), Drive's band emphasis 2.6x (+8.3); the curves themselves
-    //         stay below their make-up gain, which maps the reference level to
-    //         itself                                                          +40
+    // The largest output magnitude any setting may reach from an input within full scale: the
+    // product of the largest gain of every stage, in dB, with every parameter at the end of its
+    // range that gives the most (magnitude-response gains; the ramps only move between them):
+    //   input gain                                                              +12
+    //   utility: gain +60, width 200 % (mid + 2 side reaches 2x a channel)      +66
+    //   HEAT: colour tilt +9 before the curve and its inverse +9 after; the
+    //         steepest curve, Fuzz at full drive (slope k g = 14 x 0.5, +17;
+    //         every curve is concave, so no input sees more than the slope at
+    //         its bias); Tape's compressor 18 x 4/9 (+8); voicing peak +2.2;
+    //         output tilt 1.55x (+3.8); Drive's band emphasis 2.6x (+8.3); the
+    //         offset remover adds back at most twice what it took (+10)        +70
     //   SCULPT: four bells at the +36 dB clamp of gain plus dynamic range, both
-    //           shelves at +18; the cuts are Butterworth (no peak)           +180
-    //   SWEEP: the highest resonance, SVF's Q of 16 (+24), or the comb's
-    //          feedback 0.85 (1 / 0.15, +16.5) before its notch; +6 for drive  +30
+    //           shelves at +18; the cuts are Butterworth (no peak)             +180
+    //   SWEEP: the highest resonance, SVF's Q of 16 (+24), above the comb's
+    //          feedback 0.85 (1 / 0.15, +16.5); +6 for drive                   +30
     //   PRESS: the limiter and the clipper both hold the wet path at the
     //          ceiling, at most 0 dBFS, and the module mixes that with its dry
-    //          input: never above its own input's peak or full scale           +0
-    //   RELAY: feedback 0.95 (echo sum 1 / 0.05, +26) through unity-peak cuts,
-    //          echo width 200 % (+6)                                           +32
-    //   SPACE: level match a - c log2 (decay / b) at the shortest decay (+15),
-    //          the type's output gain 2.02 (+6), the tank's build-up of a
-    //          sixteen-line network at its longest decay (+12), width and
-    //          colour tilt (+7)                                                +40
-    //   six trims at +12                                                       +72
-    //   output gain                                                           +12
+    //          input: never above its own input's peak or full scale            +0
+    //   RELAY: feedback 0.95 (echo sum 1 / 0.05, +26) through unity-peak cuts
+    //          and all-pass diffusion, echo width 200 % (+6)                    +32
+    //   SPACE: level match a - c log2 (decay / b) at the shortest decay (below
+    //          +15), the type's output gain 2.02 (+6), the sixteen-line
+    //          network's resonance at its longest decay (+40), the shimmer
+    //          feeding back at most half the tank's output (+6), width and
+    //          colour tilt (+13)                                                +80
+    //   six trims at +12                                                        +72
+    //   output gain                                                            +12
     //   mix or DELTA adds the delayed dry input (at most 1) to the wet path
-    // Sum: 484 dB, 10^(484 / 20) = 1.6e24; with the dry input added, 1e25 bounds it.
-    // A stable chain never comes near it; a filter, loop or ramp that runs away does.
-    constexpr float kOutputBound = 1.0e25f;
+    // Sum: 554 dB, 10^(554 / 20) = 5e27; with the dry input added, 1e28 bounds it. A stable
+    // chain stays far below (the ten-minute run's largest was about 2e10); a filter, loop or
+    // ramp that runs away passes it within a second, or turns infinite.
+    constexpr float kOutputBound = 1.0e28f;
 
     struct Report
     {
