@@ -5,6 +5,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <stdexcept>
+
 namespace
 {
     void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value)
@@ -48,6 +50,29 @@ namespace
         state.SetLabel (preset.name.toStdString());
         runProcessor (state, processor, bench::kSampleRate, bench::kBlockSize);
     }
+
+    const FactoryPreset& factoryPresetNamed (const juce::String& name)
+    {
+        for (const auto& preset : getFactoryPresets())
+            if (preset.name == name)
+                return preset;
+
+        throw std::invalid_argument (name.toStdString());
+    }
+
+    // The two heaviest presets where a host asks the most of the chain: a high rate, or short
+    // blocks in which the per-block work weighs more.
+    template <const char* presetName>
+    void presetAtRateAndBlock (benchmark::State& state)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        QuorvAudioProcessor processor;
+        applyFactoryPreset (processor, factoryPresetNamed (presetName));
+        runProcessor (state, processor, (double) state.range (0), (int) state.range (1));
+    }
+
+    constexpr char vocalChain[] = "Vocal Chain";
+    constexpr char spaceBus[] = "Space Bus";
 }
 
 BENCHMARK (wholeProcessorDefaults)
@@ -55,8 +80,22 @@ BENCHMARK (wholeProcessorDefaults)
     ->Args ({ 44100, 64 })
     ->Args ({ 44100, 512 })
     ->Args ({ 48000, 64 })
-    ->Args ({ 48000, 512 });
+    ->Args ({ 48000, 512 })
+    ->Args ({ 96000, 64 })
+    ->Args ({ 96000, 512 });
 
 BENCHMARK (allModulesOff);
 
 BENCHMARK (factoryPreset)->DenseRange (0, 10);
+
+BENCHMARK_TEMPLATE (presetAtRateAndBlock, vocalChain)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 48000, 64 })
+    ->Args ({ 96000, 64 })
+    ->Args ({ 96000, 512 });
+
+BENCHMARK_TEMPLATE (presetAtRateAndBlock, spaceBus)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 48000, 64 })
+    ->Args ({ 96000, 64 })
+    ->Args ({ 96000, 512 });

@@ -65,6 +65,7 @@ juce::ValueTree QuorvAudioProcessor::getMacrosTree (bool create)
 
     if (! macros.isValid() && create)
     {
+        const juce::ScopedLock lock (stateLock);
         macros = juce::ValueTree (StateKeys::macros);
         parameters.state.appendChild (macros, nullptr);
     }
@@ -84,6 +85,7 @@ juce::String QuorvAudioProcessor::getMacroName (int index) const
 
 void QuorvAudioProcessor::setMacroName (int index, const juce::String& name)
 {
+    const juce::ScopedLock lock (stateLock);
     getMacrosTree (true).setProperty (nameProperty (index), name.isEmpty() ? defaultMacroName (index) : name, nullptr);
 }
 
@@ -118,6 +120,7 @@ float QuorvAudioProcessor::getDefaultMappingAmount (const juce::String& id) cons
 
 void QuorvAudioProcessor::addMacroMapping (int macro, const juce::String& id)
 {
+    const juce::ScopedLock lock (stateLock);
     auto macros = getMacrosTree (true);
 
     if (countMappings (macros) >= kMaxMacroSlots)
@@ -151,6 +154,7 @@ std::pair<juce::String, float> QuorvAudioProcessor::getMacroMapping (int macro, 
 
 void QuorvAudioProcessor::removeMacroMapping (int macro, int k)
 {
+    const juce::ScopedLock lock (stateLock);
     auto macros = getMacrosTree (false);
     const auto map = findMapping (macros, macro, k);
 
@@ -163,6 +167,7 @@ void QuorvAudioProcessor::removeMacroMapping (int macro, int k)
 
 void QuorvAudioProcessor::setMacroMappingAmount (int macro, int k, float amount)
 {
+    const juce::ScopedLock lock (stateLock);
     auto map = findMapping (getMacrosTree (false), macro, k);
 
     if (! map.isValid())
@@ -174,6 +179,7 @@ void QuorvAudioProcessor::setMacroMappingAmount (int macro, int k, float amount)
 
 void QuorvAudioProcessor::createDefaultMacros()
 {
+    const juce::ScopedLock lock (stateLock);
     if (parameters.state.getChildWithName (StateKeys::macros).isValid())
         return;
 
@@ -187,6 +193,7 @@ void QuorvAudioProcessor::createDefaultMacros()
 void QuorvAudioProcessor::applyPresetMacro (const juce::String& macroName,
                                             const std::vector<std::pair<juce::String, float>>& assignments)
 {
+    const juce::ScopedLock lock (stateLock);
     auto macros = getMacrosTree (true);
 
     for (int i = macros.getNumChildren(); --i >= 0;)

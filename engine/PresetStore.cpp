@@ -152,5 +152,6 @@ juce::String PresetStore::getCurrentPresetName() const
 
 void PresetStore::setCurrentPresetName (const juce::String& name)
 {
+    const juce::ScopedLock lock (processor.stateLock);
     parameters.state.setProperty (StateKeys::presetName, name, nullptr);
 }

@@ -107,6 +107,7 @@ namespace
 
 juce::ValueTree QuorvAudioProcessor::createStateTree()
 {
+    const juce::ScopedLock lock (stateLock);
     auto state = parameters.copyState();   // flushes the parameters under the tree's lock
 
     state.setProperty (StateKeys::uiWidth, editorWidth.load(), nullptr);
@@ -130,6 +131,7 @@ void QuorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StateKeys::stateType.toString()))
         return;
 
+    const juce::ScopedLock lock (stateLock);
     replaceLiveState (juce::ValueTree::fromXml (*xml));
 
     const auto& state = parameters.state;
@@ -143,6 +145,7 @@ void QuorvAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
 void QuorvAudioProcessor::applyStateTree (const juce::ValueTree& tree)
 {
+    const juce::ScopedLock lock (stateLock);
     if (! tree.isValid())
         return;
 

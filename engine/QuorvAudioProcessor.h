@@ -114,6 +114,11 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // Held while the state tree is copied or changed outside the parameter tree's own updates:
+    // hosts save the state from threads of their own while the message thread edits macros,
+    // the preset name or the whole state. The audio thread never takes it.
+    juce::CriticalSection stateLock;
+
     std::atomic<int> editorWidth { 1440 }, editorHeight { 940 };
 
     UtilityModule utility;

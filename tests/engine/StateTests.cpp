@@ -1,10 +1,14 @@
 #include "engine/ParameterLayout.h"
+#include "engine/PresetStore.h"
 #include "engine/QuorvAudioProcessor.h"
 
 #include "support/ProcessorHarness.h"
 #include "support/StateHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -352,4 +356,50 @@ TEST (State, NoChildCanCarryANonFiniteValueIntoAParameter)
     EXPECT_EQ (p.getMacroName (0), "ENERGY");
     EXPECT_EQ (h.run (std::vector<float> (512, 0.1f))[0].back(), 0.1f);
     EXPECT_FALSE (p.getMacrosTree (false).hasProperty ("value"));
+}
+
+// Hosts save the state for autosave from a thread of their own while the user edits macros,
+// loads presets and switches slots on the message thread. Every saved state must be whole:
+// a copy taken while the tree changes under it can tear, or crash the save outright.
+TEST (State, SavingOnAnotherThreadWhileTheMessageThreadEditsTheTreeGivesWholeStates)
+{
+    QuorvAudioProcessor p;
+    PresetStore presets (p);
+    const auto saved = [&p] { juce::MemoryBlock block; p.getStateInformation (block); return block; }();
+
+    std::atomic<bool> editing { true };
+    std::atomic<int> saves { 0 }, broken { 0 };
+
+    std::thread autosave ([&] {
+        while (editing || saves < 50)
+        {
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            const auto* macros = xml != nullptr ? xml->getChildByName ("MACROS") : nullptr;
+
+            if (macros == nullptr || macros->getNumChildElements() > 24)
+                ++broken;
+
+            ++saves;
+        }
+    });
+
+    for (int round = 0; round < 10000; ++round)
+    {
+        p.addMacroMapping (round % 4, "sat.drive");
+        p.setMacroName (round % 4, "EDIT " + juce::String (round));
+        p.setMacroMappingAmount (round % 4, 0, 0.1f * (float) (round % 7));
+        presets.setCurrentPresetName ("Preset " + juce::String (round));
+
+        while (p.getNumMacroMappings (round % 4) > 3)
+            p.removeMacroMapping (round % 4, 0);
+
+        if (round % 50 == 0)
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+    }
+
+    editing = false;
+    autosave.join();
+    EXPECT_EQ (broken.load(), 0) << "of " << saves.load() << " saves";
 }

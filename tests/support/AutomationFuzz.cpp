@@ -1,0 +1,201 @@
+#include "support/AutomationFuzz.h"
+
+#include "support/AllocationCounter.h"
+#include "support/HostLoop.h"
+#include "support/LockCounter.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace automationfuzz
+{
+    namespace
+    {
+        constexpr double kRates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+        constexpr int kPreparedSizes[] = { 32, 64, 128, 256, 480, 512, 1024 };
+
+        template <typename Array>
+        auto pick (juce::Random& random, const Array& values)
+        {
+            return values[(size_t) random.nextInt ((int) std::size (values))];
+        }
+
+        // Half the changes land on an end of the range, where most faults live.
+        void automate (juce::Random& random, juce::RangedAudioParameter& parameter)
+        {
+            const auto choice = random.nextInt (4);
+            const auto normalised = choice == 0 ? 0.0f : choice == 1 ? 1.0f : random.nextFloat();
+            parameter.setValueNotifyingHost (normalised);
+        }
+
+        // The settings a fault happened at: everything away from its default.
+        std::string describe (const std::vector<juce::RangedAudioParameter*>& parameters,
+                              const hostloop::BlockFeeder& feeder, int numSamples, std::int64_t blockIndex)
+        {
+            juce::String text;
+            text << "block " << (juce::int64) blockIndex << " of " << numSamples << " samples at "
+                 << feeder.sampleRate << " Hz, " << feeder.numChannels << " channel(s), prepared for "
+                 << feeder.preparedBlockSize << ":";
+
+            for (const auto* parameter : parameters)
+                if (parameter->getValue() != parameter->getDefaultValue())
+                    text << " " << parameter->getParameterID() << "="
+                         << parameter->convertFrom0to1 (parameter->getValue());
+
+            return text.toStdString();
+        }
+
+        struct BlockScan
+        {
+            float largest = 0;
+            std::int64_t nonFinite = 0, aboveBound = 0;
+        };
+
+        BlockScan scan (const juce::AudioBuffer<float>& block)
+        {
+            BlockScan result;
+
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            {
+                const auto* samples = block.getReadPointer (ch);
+
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                {
+                    const auto x = samples[i];
+
+                    if (! std::isfinite (x))
+                    {
+                        ++result.nonFinite;
+                        continue;
+                    }
+
+                    result.largest = std::max (result.largest, std::abs (x));
+
+                    if (std::abs (x) > kOutputBound)
+                        ++result.aboveBound;
+                }
+            }
+
+            return result;
+        }
+
+        void chooseInput (juce::Random& random, hostloop::Input& input, float& level)
+        {
+            const auto choice = random.nextInt (10);
+            input = choice < 2 ? hostloop::Input::silence : choice < 7 ? hostloop::Input::noise : hostloop::Input::square;
+            level = random.nextBool() ? 1.0f : random.nextFloat();
+        }
+    }
+
+    Report run (std::uint32_t seed, double audioSeconds)
+    {
+        QuorvAudioProcessor processor;
+        hostloop::BlockFeeder feeder (processor, seed);
+        juce::Random random ((juce::int64) seed);
+        const auto parameters = hostloop::rangedParameters (processor);
+        Report report;
+
+        const auto note = [&] (const std::string& fault, int numSamples) {
+            if (report.firstFault.empty())
+                report.firstFault = fault + " at " + describe (parameters, feeder, numSamples, report.blocks);
+        };
+
+        auto input = hostloop::Input::noise;
+        auto level = 1.0f;
+
+        while (report.audioSeconds < audioSeconds)
+        {
+            feeder.prepare (pick (random, kRates), pick (random, kPreparedSizes), random.nextBool() ? 1 : 2);
+            const auto segmentEnd = report.audioSeconds + 0.1 + 0.5 * random.nextDouble();
+
+            while (report.audioSeconds < segmentEnd && report.audioSeconds < audioSeconds)
+            {
+                if (random.nextInt (50) == 0)
+                {
+                    for (auto* parameter : parameters)
+                        automate (random, *parameter);
+                }
+                else if (random.nextInt (4) == 0)
+                {
+                    for (int n = 1 + random.nextInt (6); --n >= 0;)
+                        automate (random, *parameters[(size_t) random.nextInt ((int) parameters.size())]);
+                }
+
+                if (random.nextInt (10) == 0)
+                    chooseInput (random, input, level);
+
+                const auto numSamples = 1 + random.nextInt (2 * feeder.preparedBlockSize);
+                feeder.fill (numSamples, input, level);
+
+                juce::AudioBuffer<float>* output = nullptr;
+
+                {
+                    const ScopedAllocationCounter allocations;
+                    const ScopedLockCounter locks;
+                    output = &feeder.process();
+                    report.allocations += allocations.count();
+                    report.locks += locks.count();
+
+                    if (allocations.count() > 0 || locks.count() > 0)
+                        note ("an allocation or lock", numSamples);
+                }
+
+                const auto found = scan (*output);
+                report.largestOutput = std::max (report.largestOutput, found.largest);
+                report.nonFinite += found.nonFinite;
+                report.aboveBound += found.aboveBound;
+
+                if (found.nonFinite > 0)
+                    note ("a non-finite sample", numSamples);
+
+                if (found.aboveBound > 0)
+                    note ("a sample above the bound", numSamples);
+
+                ++report.blocks;
+                report.audioSeconds += numSamples / feeder.sampleRate;
+            }
+        }
+
+        // The input stops: a host plays on for the tail the plug-in reports, plus its latency.
+        report.tailSeconds = processor.getTailLengthSeconds() + processor.pendingLatency.load() / feeder.sampleRate;
+        const auto block = feeder.preparedBlockSize;
+        const auto settingsWhenStopped = describe (parameters, feeder, block, report.blocks);
+        feeder.fill (block, hostloop::Input::silence);
+        feeder.process();
+
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        // The defaults follow one block later; the tail counts the delay and the reverb only.
+        const auto silentFrom = std::max (report.tailSeconds, block / feeder.sampleRate + kSettleSeconds);
+        const auto tailSamples = (std::int64_t) std::ceil (silentFrom * feeder.sampleRate);
+        const auto checkedSamples = tailSamples + (std::int64_t) (0.25 * feeder.sampleRate);
+
+        for (std::int64_t done = block; done < checkedSamples; done += block)
+        {
+            feeder.fill (block, hostloop::Input::silence);
+            const auto& output = feeder.process();
+
+            for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    const auto x = output.getSample (ch, i);
+
+                    if (! (std::abs (x) <= kSilence))
+                        report.lastSoundSeconds = std::max (report.lastSoundSeconds, (double) (done + i + 1) / feeder.sampleRate);
+
+                    if (done + i >= tailSamples)
+                        report.residual = std::isfinite (x) ? std::max (report.residual, std::abs (x))
+                                                            : std::numeric_limits<float>::infinity();
+                }
+            }
+        }
+
+        if (report.residual > kSilence && report.firstFault.empty())
+            report.firstFault = "sound after the reported tail, from " + settingsWhenStopped;
+
+        return report;
+    }
+}
