@@ -362,3 +362,40 @@ TEST_F (PresetStoreTest, APipeNamedLikeAPresetIsNeitherListedNorOpened)
     EXPECT_TRUE (pipe.exists());
     EXPECT_FALSE (presetFile ("Moved").exists());
 }
+
+TEST_F (PresetStoreTest, AFileStartingWithAByteOrderMarkLoads)
+{
+    const char bom[] = "\xef\xbb\xbf";
+    const juce::String state = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QUORV><PARAM id=\"sat.drive\" value=\"0.6\"/></QUORV>\r\n";
+    juce::MemoryBlock text (bom, 3);
+    text.append (state.toRawUTF8(), state.getNumBytesAsUTF8());
+    ASSERT_TRUE (presetFile ("Edited").replaceWithData (text.getData(), text.getSize()));
+
+    EXPECT_TRUE (store.loadUserPreset ("Edited"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.6f);
+    EXPECT_EQ (store.getCurrentPresetName(), "Edited");
+}
+
+TEST_F (PresetStoreTest, HugeFilesAreRefusedOrLoadedByTheSameRulesAsSmallOnes)
+{
+    std::string manyNames = "<QUORV";
+    for (int i = 200000; i > 0; --i)   // falling names: each new to the start of a sorted table
+        manyNames += " a" + std::to_string (i) + "=\"1\"";
+    manyNames += "><PARAM id=\"sat.drive\" value=\"1\"/></QUORV>";
+
+    std::string manyParams = "<QUORV>";
+    for (int i = 0; i < 50000; ++i)
+        manyParams += "<PARAM id=\"sat.drive\" value=\"" + std::to_string (i % 10) + "e-1\"/>";
+    manyParams += "<PARAM id=\"sat.drive\" value=\"0.35\"/></QUORV>";
+
+    ASSERT_TRUE (presetFile ("Names").replaceWithData (manyNames.data(), manyNames.size()));
+    ASSERT_TRUE (presetFile ("Params").replaceWithData (manyParams.data(), manyParams.size()));
+    store.setCurrentPresetName ("Current");
+
+    EXPECT_FALSE (store.loadUserPreset ("Names"));
+    EXPECT_EQ (h.processor.getParameterValue ("sat.drive"), 0.0f);
+    EXPECT_EQ (store.getCurrentPresetName(), "Current");
+
+    EXPECT_TRUE (store.loadUserPreset ("Params"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.35f);
+}
