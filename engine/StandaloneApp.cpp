@@ -23,15 +23,10 @@ namespace
             const auto file = standalonesettings::settingsFile();
             standalonesettings::adoptFormerSettings (file, standalonesettings::formerSettingsFile());
 
-            juce::PropertiesFile::Options options;
-            options.applicationName = getApplicationName();
-            options.filenameSuffix = ".settings";
-            options.folderName = getApplicationName();
-            options.osxLibrarySubFolder = "Application Support";
-
-            // Without an application-data folder the frame runs with no settings file.
+            // The file is named outright, so the options keep their defaults (XML, saved on a
+            // timer and on quit). Without an application-data folder the frame runs without one.
             if (file != juce::File())
-                settings = std::make_unique<juce::PropertiesFile> (file, options);
+                settings = std::make_unique<juce::PropertiesFile> (file, juce::PropertiesFile::Options());
 
             const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
             mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, settings.get(), false);
