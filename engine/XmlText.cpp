@@ -391,7 +391,8 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
         --numBytes;
 
     // Text editors start UTF-8 files with a byte-order mark, which the framework's file
-    // reader skips; one anywhere else is text outside the root element.
+    // reader skips. Any later one is a character of the text, and before the root element
+    // that is not XML.
     if (numBytes >= sizeof (kByteOrderMark) && std::memcmp (text, kByteOrderMark, sizeof (kByteOrderMark)) == 0)
     {
         text += sizeof (kByteOrderMark);
