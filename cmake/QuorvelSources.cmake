@@ -18,6 +18,7 @@ set (QUORVEL_SOURCES
     engine/PresetStore.cpp
     engine/AbSlots.cpp
     engine/StartupSettings.cpp
+    engine/StandaloneSettings.cpp
     engine/ModuleTap.cpp
     engine/TailEstimate.cpp
     engine/QuorvAudioProcessor.cpp

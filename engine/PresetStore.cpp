@@ -41,9 +41,10 @@ std::optional<juce::File> PresetStore::fileFor (const juce::String& fileName) co
     if (folder == juce::File() || fileName.isEmpty())
         return std::nullopt;
 
-    const auto file = folder.getChildFile (fileName + kExtension);
+    // Joined by hand: getChildFile reads a leading '~' as the start of an absolute path.
+    const juce::File file (juce::File::addTrailingSeparator (folder.getFullPathName()) + fileName + kExtension);
 
-    if (file.getParentDirectory() != folder)
+    if (file.getParentDirectory() != folder || file.getFileName() != fileName + kExtension)
         return std::nullopt;
 
     return file;
@@ -51,9 +52,9 @@ std::optional<juce::File> PresetStore::fileFor (const juce::String& fileName) co
 
 std::optional<juce::File> PresetStore::existingName (const juce::String& name) const
 {
-    // A name that needs changing to be a file name was never listed; it is refused rather
-    // than mapped onto some other preset.
-    if (toFileName (name) != name)
+    // Files copied in by hand may hold characters a save would strip; any name but one that
+    // leaves the folder or names it is taken as it stands, never mapped onto another preset.
+    if (name == "." || name == ".." || name.containsAnyOf ("/\\"))
         return std::nullopt;
 
     return fileFor (name);
@@ -69,8 +70,9 @@ juce::StringArray PresetStore::getUserPresetNames() const
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + kExtension))
     {
         const auto name = file.getFileNameWithoutExtension();
+        const auto named = existingName (name);
 
-        if (toFileName (name) == name)
+        if (named.has_value() && platform::isRegularFile (*named))
             names.add (name);
     }
 

@@ -7,8 +7,9 @@
 class QuorvAudioProcessor;
 
 // The user's preset files: one XML state per preset in the shared preset folder, and the
-// state's "presetName" kept in step with them. Every name becomes a legal file name inside
-// the folder; nothing outside it is ever read, written, moved or deleted.
+// state's "presetName" kept in step with them. A name given to a save or a rename becomes a
+// legal file name; a preset already in the folder keeps its file's name. Nothing outside the
+// folder is ever read, written, moved or deleted.
 class PresetStore
 {
 public:
@@ -34,7 +35,8 @@ public:
     static juce::String toFileName (const juce::String& name);
 
 private:
-    // The preset file for a name that is already a legal file name, else nothing.
+    // The preset file of a listed name: nothing for a name holding a path separator, or "."
+    // or "..".
     std::optional<juce::File> existingName (const juce::String& name) const;
     std::optional<juce::File> fileFor (const juce::String& fileName) const;
 

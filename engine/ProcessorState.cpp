@@ -5,67 +5,71 @@
 #include "engine/StateValues.h"
 #include "engine/XmlText.h"
 
-#include <set>
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
+    // Puts the children back in the given order. Removing children one by one from the
+    // middle shifts the rest each time; emptying from the end and appending does not.
+    void replaceChildren (juce::ValueTree& state, const std::vector<juce::ValueTree>& children)
+    {
+        state.removeAllChildren (nullptr);
+
+        for (const auto& child : children)
+            state.appendChild (child, nullptr);
+    }
+
     // Keeps one "PARAM" child per ID (the last, whose value the parameter tree would take),
     // with a finite number as its value, and the first "MACROS" child without an "id" or
     // "value". Children of any other type are dropped: the parameter tree binds any child
     // carrying an "id" to a parameter.
     void keepUsableChildren (juce::ValueTree& state)
     {
-        std::set<juce::String> seenIds;
-        bool seenMacros = false;
+        const auto firstMacros = state.indexOf (state.getChildWithName (StateKeys::macros));
+        std::unordered_set<juce::String> seenIds;
+        std::vector<juce::ValueTree> kept;
 
         for (int i = state.getNumChildren(); --i >= 0;)
         {
-            const auto child = state.getChild (i);
-            auto keep = false;
+            auto child = state.getChild (i);
 
             if (child.hasType (StateKeys::paramType))
             {
                 const auto id = child[StateKeys::id].toString();
-                keep = seenIds.insert (id).second && finiteFloatFrom (child[StateKeys::value]).has_value();
-            }
-            else if (child.hasType (StateKeys::macros))
-            {
-                keep = true;
-                auto macros = child;
-                macros.removeProperty (StateKeys::id, nullptr);
-                macros.removeProperty (StateKeys::value, nullptr);
-            }
 
-            if (! keep)
-                state.removeChild (i, nullptr);
+                if (seenIds.insert (id).second && finiteFloatFrom (child[StateKeys::value]).has_value())
+                    kept.push_back (child);
+            }
+            else if (i == firstMacros)
+            {
+                child.removeProperty (StateKeys::id, nullptr);
+                child.removeProperty (StateKeys::value, nullptr);
+                kept.push_back (child);
+            }
         }
 
-        for (int i = 0; i < state.getNumChildren(); ++i)
-        {
-            if (state.getChild (i).hasType (StateKeys::macros))
-            {
-                if (seenMacros)
-                    state.removeChild (i--, nullptr);
-
-                seenMacros = true;
-            }
-        }
-    }
-
-    juce::ValueTree findParamChild (const juce::ValueTree& state, const juce::String& id)
-    {
-        for (const auto& child : state)
-            if (child.hasType (StateKeys::paramType) && child[StateKeys::id].toString() == id)
-                return child;
-
-        return {};
+        std::reverse (kept.begin(), kept.end());
+        replaceChildren (state, kept);
     }
 
     // Values outside a parameter's range land on its nearest end. The parameter tree would
     // give a parameter without a child its default; a missing or discarded value keeps the
-    // current one instead.
+    // current one instead. The children of parameters go first, in their order, so that the
+    // parameter tree, which looks each one up from the start, finds them without passing
+    // the rest.
     void fitValuesToParameters (juce::ValueTree& state, const QuorvAudioProcessor& processor)
     {
+        std::unordered_map<juce::String, juce::ValueTree> paramChildren;
+
+        for (const auto& child : state)
+            if (child.hasType (StateKeys::paramType))
+                paramChildren.emplace (child[StateKeys::id].toString(), child);
+
+        std::vector<juce::ValueTree> added;
+
         for (auto* parameter : processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -74,19 +78,33 @@ namespace
                 continue;
 
             const auto id = ranged->getParameterID();
-            auto child = findParamChild (state, id);
+            const auto found = paramChildren.find (id);
 
-            if (child.isValid())
+            if (found != paramChildren.end())
             {
                 const auto& range = ranged->getNormalisableRange();
+                auto& child = found->second;
                 const auto value = finiteFloatFrom (child[StateKeys::value]).value_or (range.start);
                 child.setProperty (StateKeys::value, (double) juce::jlimit (range.start, range.end, value), nullptr);
             }
             else
             {
-                setStateParamValue (state, id, processor.getParameterValue (id));
+                added.push_back (makeStateParam (id, processor.getParameterValue (id)));
             }
         }
+
+        std::vector<juce::ValueTree> children, others;
+
+        for (const auto& child : state)
+        {
+            const auto bound = child.hasType (StateKeys::paramType)
+                            && processor.getRawParameterPointer (child[StateKeys::id].toString()) != nullptr;
+            (bound ? children : others).push_back (child);
+        }
+
+        children.insert (children.end(), added.begin(), added.end());
+        children.insert (children.end(), others.begin(), others.end());
+        replaceChildren (state, children);
     }
 
     constexpr int kMinEditorWidth = 1000, kMaxEditorWidth = 3200, kDefaultEditorWidth = 1440;

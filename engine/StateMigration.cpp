@@ -45,14 +45,18 @@ void setStateParamValue (juce::ValueTree& state, const juce::String& parameterId
 
     auto param = findParam (state, parameterId);
 
-    if (! param.isValid())
-    {
-        param = juce::ValueTree (StateKeys::paramType);
-        param.setProperty (StateKeys::id, parameterId, nullptr);
-        state.appendChild (param, nullptr);
-    }
+    if (param.isValid())
+        param.setProperty (StateKeys::value, (double) value, nullptr);
+    else
+        state.appendChild (makeStateParam (parameterId, value), nullptr);
+}
 
+juce::ValueTree makeStateParam (const juce::String& parameterId, float value)
+{
+    juce::ValueTree param (StateKeys::paramType);
+    param.setProperty (StateKeys::id, parameterId, nullptr);
     param.setProperty (StateKeys::value, (double) value, nullptr);
+    return param;
 }
 
 void remapLegacyDivision (juce::ValueTree& state, const juce::String& parameterId, int tableSize)

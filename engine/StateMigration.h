@@ -14,3 +14,6 @@ void remapLegacyDivision (juce::ValueTree& state, const juce::String& parameterI
 
 // Sets the "value" of the parameter's "PARAM" child, creating the child when missing.
 void setStateParamValue (juce::ValueTree& state, const juce::String& parameterId, float value);
+
+// A new "PARAM" child holding the parameter's ID and value, not yet in any tree.
+juce::ValueTree makeStateParam (const juce::String& parameterId, float value);

@@ -2,6 +2,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -61,14 +65,17 @@ namespace
 
     // Walks the markup as the framework's parser reads it, so that neither a quoted attribute
     // value nor a comment, CDATA section, processing instruction or doctype can hide a tag from
-    // the depth count. The grammar accepted is narrower than the parser's: anything the parser
-    // might read differently is refused, which only ever refuses malformed documents.
+    // the depth count or the name checks. The grammar accepted is narrower than the parser's:
+    // anything the parser might read differently is refused, which only ever refuses
+    // malformed documents (and ones naming more names than any state). Every check runs in
+    // one pass, in time linear in the text.
     class MarkupScanner
     {
     public:
         MarkupScanner (const char* textToScan, size_t numBytes) : text (textToScan), size (numBytes) {}
 
-        bool isShallow()
+        // Shallow enough, naming few enough distinct names and no attribute twice in an element.
+        bool isAcceptable()
         {
             int depth = 0;
 
@@ -232,13 +239,36 @@ namespace
             return true;
         }
 
+        // Moves past a name and gives its index, counting it if it is new; nothing when there is
+        // no name or it would be one distinct name too many.
+        std::optional<size_t> skipCountedName()
+        {
+            const auto start = pos;
+
+            if (! skipName())
+                return std::nullopt;
+
+            const auto name = std::string_view (text + start, pos - start);
+            const auto found = nameIndex.find (name);
+
+            if (found != nameIndex.end())
+                return found->second;
+
+            if (nameIndex.size() >= kMaxStoredXmlNames)
+                return std::nullopt;
+
+            lastElementNaming.push_back (0);
+            return nameIndex.emplace (name, nameIndex.size()).first->second;
+        }
+
         // The name, then attributes as name = quoted value, then "/>" or ">". The parser would
         // also take comments between attributes and a gap after '<': no stored text has them.
         bool skipStartTag (bool& isEmpty)
         {
             ++pos;
+            ++elementNumber;
 
-            if (! skipName())
+            if (! skipCountedName().has_value())
                 return false;
 
             for (;;)
@@ -252,9 +282,15 @@ namespace
                     return true;
                 }
 
-                if (! skipName())
+                // Well-formed XML names each attribute once; the framework's parser keeps both
+                // copies, and a value tree built from them would save differently from what it
+                // restored.
+                const auto name = skipCountedName();
+
+                if (! name.has_value() || lastElementNaming[*name] == elementNumber)
                     return false;
 
+                lastElementNaming[*name] = elementNumber;
                 skipSpaces();
 
                 if (pos >= size || text[pos] != '=')
@@ -310,38 +346,39 @@ namespace
         const char* const text;
         const size_t size;
         size_t pos = 0;
+
+        // Each distinct name's index, and the number of the last start tag that gave it as an
+        // attribute (start tags count from 1).
+        std::unordered_map<std::string_view, size_t> nameIndex;
+        std::vector<size_t> lastElementNaming;
+        size_t elementNumber = 0;
     };
 
     // A value tree has no text, and building one from an element holding some asserts; no
-    // state or preset holds any, so text (CDATA included) is dropped.
+    // state or preset holds any, so text (CDATA included) is dropped. The children are taken
+    // off the front and the kept ones put back at the front, in reverse: removing a child from
+    // anywhere else walks the list from its start.
     void removeText (juce::XmlElement& element)
     {
-        element.deleteAllTextElements();
+        std::vector<std::unique_ptr<juce::XmlElement>> kept;
 
-        for (auto* child : element.getChildIterator())
-            removeText (*child);
+        while (auto* child = element.getFirstChildElement())
+        {
+            element.removeChildElement (child, false);
+            std::unique_ptr<juce::XmlElement> owned (child);
+
+            if (! owned->isTextElement())
+            {
+                removeText (*owned);
+                kept.push_back (std::move (owned));
+            }
+        }
+
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            element.prependChildElement (it->release());
     }
 
-    // Well-formed XML names each attribute once; the framework's parser keeps both copies,
-    // and a value tree built from them would save differently from what it restored.
-    bool hasUniqueAttributes (const juce::XmlElement& element)
-    {
-        juce::StringArray names;
-
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            names.add (element.getAttributeName (i));
-
-        names.removeDuplicates (false);
-
-        if (names.size() != element.getNumAttributes())
-            return false;
-
-        for (const auto* child : element.getChildIterator())
-            if (! hasUniqueAttributes (*child))
-                return false;
-
-        return true;
-    }
+    constexpr unsigned char kByteOrderMark[] = { 0xef, 0xbb, 0xbf };
 }
 
 std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBytes)
@@ -353,10 +390,19 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
     while (numBytes > 0 && text[numBytes - 1] == 0)
         --numBytes;
 
+    // Text editors start UTF-8 files with a byte-order mark, which the framework's file
+    // reader skips. Any later one is a character of the text, and before the root element
+    // that is not XML.
+    if (numBytes >= sizeof (kByteOrderMark) && std::memcmp (text, kByteOrderMark, sizeof (kByteOrderMark)) == 0)
+    {
+        text += sizeof (kByteOrderMark);
+        numBytes -= sizeof (kByteOrderMark);
+    }
+
     if (! isXmlText (reinterpret_cast<const unsigned char*> (text), numBytes))
         return nullptr;
 
-    if (! MarkupScanner (text, numBytes).isShallow())
+    if (! MarkupScanner (text, numBytes).isAcceptable())
         return nullptr;
 
     const auto document = juce::String::fromUTF8 (text, (int) numBytes);
@@ -366,7 +412,7 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const char* text, size_t numBy
 
     auto xml = juce::parseXML (document);
 
-    if (xml == nullptr || ! hasUniqueAttributes (*xml))
+    if (xml == nullptr)
         return nullptr;
 
     removeText (*xml);

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace platform
 {
     juce::String getEnvironmentVariable (const juce::String& name)
@@ -30,6 +34,16 @@ namespace platform
 
     bool isRegularFile (const juce::File& file)
     {
-        return file != juce::File() && file.existsAsFile();
+        if (file == juce::File())
+            return false;
+
+       #if JUCE_WINDOWS
+        return file.existsAsFile();
+       #else
+        // The framework counts anything that is not a directory as a file: a pipe among the
+        // presets would block the first read of it for ever.
+        struct stat info;
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+       #endif
     }
 }

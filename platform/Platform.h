@@ -15,6 +15,6 @@ namespace platform
     // True when the path names an existing directory.
     bool isDirectory (const juce::File& file);
 
-    // True when the path names an existing regular file.
+    // True when the path names an existing regular file (or a link to one).
     bool isRegularFile (const juce::File& file);
 }

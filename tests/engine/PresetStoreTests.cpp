@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 class PresetStoreTest : public ::testing::Test
 {
 protected:
-    juce::File presetFile (const juce::String& name) const { return home.presetFolder().getChildFile (name + ".xml"); }
+    // Joined by hand: getChildFile takes a name starting with '~' for a path of its own.
+    juce::File presetFile (const juce::String& name) const { return juce::File (home.presetFolder().getFullPathName() + "/" + name + ".xml"); }
 
     TemporaryConfigHome home;
     ProcessorHarness h;
@@ -279,4 +283,119 @@ TEST (PresetStoreWithoutFolder, HoldsNothingAndWritesNothing)
     EXPECT_FALSE (store.loadUserPreset ("Anything"));
     EXPECT_FALSE (store.deleteUserPreset ("Anything"));
     EXPECT_EQ (store.getCurrentPresetName(), "Init");
+}
+
+TEST_F (PresetStoreTest, FilesCopiedInUnderAnyPlainNameAreListedLoadedRenamedAndDeleted)
+{
+    // Names a save would change, each legal as a file name on Linux and Windows.
+    const juce::String names[] = {
+        "Kick #2", "Vox, Lead", "Mix@Home", "semi;colon", "up^down", "~Tilde", "a.b", ".dotted",
+        juce::String::repeatedString ("Long", 40),
+    };
+
+    const auto stateWithDrive = [] (int index)
+    {
+        return "<QUORV><PARAM id=\"sat.drive\" value=\"" + juce::String (0.1 * (index + 1)) + "\"/></QUORV>";
+    };
+
+    juce::StringArray expected;
+
+    for (int i = 0; i < (int) std::size (names); ++i)
+    {
+        ASSERT_TRUE (presetFile (names[i]).replaceWithText (stateWithDrive (i))) << names[i];
+        expected.add (names[i]);
+    }
+
+    // Files that name nothing a preset could be, or that are not presets at all.
+    for (const auto* other : { "..xml", "...xml", ".xml", "back\\slash.xml" })
+        ASSERT_TRUE (home.presetFolder().getChildFile (other).replaceWithText (stateWithDrive (0))) << other;
+
+    expected.sort (true);
+    EXPECT_EQ (store.getUserPresetNames(), expected);
+
+    for (int i = 0; i < (int) std::size (names); ++i)
+    {
+        const auto& name = names[i];
+        EXPECT_TRUE (store.loadUserPreset (name)) << name;
+        EXPECT_NEAR (h.processor.getParameterValue ("sat.drive"), 0.1f * (float) (i + 1), 1.0e-6f) << name;
+        EXPECT_EQ (store.getCurrentPresetName(), name);
+
+        // A rename moves the file under the new (legal) name; the old one is gone.
+        EXPECT_TRUE (store.renameUserPreset (name, "Renamed #" + juce::String (i))) << name;
+        EXPECT_FALSE (presetFile (name).exists()) << name;
+        EXPECT_TRUE (presetFile ("Renamed " + juce::String (i)).existsAsFile()) << name;
+        EXPECT_EQ (store.getCurrentPresetName(), "Renamed " + juce::String (i));
+
+        ASSERT_TRUE (presetFile (name).replaceWithText (stateWithDrive (i))) << name;
+        EXPECT_TRUE (store.deleteUserPreset (name)) << name;
+        EXPECT_FALSE (presetFile (name).exists()) << name;
+    }
+
+    for (const auto* refused : { ".", "..", "", "back\\slash" })
+    {
+        EXPECT_FALSE (store.loadUserPreset (refused)) << refused;
+        EXPECT_FALSE (store.renameUserPreset (refused, "Taken")) << refused;
+        EXPECT_FALSE (store.deleteUserPreset (refused)) << refused;
+    }
+
+    for (const auto* other : { "..xml", "...xml", ".xml", "back\\slash.xml" })
+        EXPECT_TRUE (home.presetFolder().getChildFile (other).existsAsFile()) << other;
+
+    // The program's own saves still drop what a file name may not hold everywhere.
+    store.saveUserPreset ("Kick #3: <final>?");
+    EXPECT_TRUE (presetFile ("Kick 3 final").existsAsFile());
+    store.saveUserPreset ("~Saved");
+    EXPECT_TRUE (presetFile ("~Saved").existsAsFile());
+}
+
+TEST_F (PresetStoreTest, APipeNamedLikeAPresetIsNeitherListedNorOpened)
+{
+    const auto pipe = presetFile ("Pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    store.saveUserPreset ("Real");
+
+    // Checked first: opening the pipe to read it would wait for a writer for ever.
+    ASSERT_EQ (store.getUserPresetNames(), (juce::StringArray { "Real" }));
+    EXPECT_FALSE (store.loadUserPreset ("Pipe"));
+    EXPECT_FALSE (store.renameUserPreset ("Pipe", "Moved"));
+    EXPECT_FALSE (store.deleteUserPreset ("Pipe"));
+    EXPECT_TRUE (pipe.exists());
+    EXPECT_FALSE (presetFile ("Moved").exists());
+}
+
+TEST_F (PresetStoreTest, AFileStartingWithAByteOrderMarkLoads)
+{
+    const char bom[] = "\xef\xbb\xbf";
+    const juce::String state = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QUORV><PARAM id=\"sat.drive\" value=\"0.6\"/></QUORV>\r\n";
+    juce::MemoryBlock text (bom, 3);
+    text.append (state.toRawUTF8(), state.getNumBytesAsUTF8());
+    ASSERT_TRUE (presetFile ("Edited").replaceWithData (text.getData(), text.getSize()));
+
+    EXPECT_TRUE (store.loadUserPreset ("Edited"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.6f);
+    EXPECT_EQ (store.getCurrentPresetName(), "Edited");
+}
+
+TEST_F (PresetStoreTest, HugeFilesAreRefusedOrLoadedByTheSameRulesAsSmallOnes)
+{
+    std::string manyNames = "<QUORV";
+    for (int i = 200000; i > 0; --i)   // falling names: each new to the start of a sorted table
+        manyNames += " a" + std::to_string (i) + "=\"1\"";
+    manyNames += "><PARAM id=\"sat.drive\" value=\"1\"/></QUORV>";
+
+    std::string manyParams = "<QUORV>";
+    for (int i = 0; i < 50000; ++i)
+        manyParams += "<PARAM id=\"sat.drive\" value=\"" + std::to_string (i % 10) + "e-1\"/>";
+    manyParams += "<PARAM id=\"sat.drive\" value=\"0.35\"/></QUORV>";
+
+    ASSERT_TRUE (presetFile ("Names").replaceWithData (manyNames.data(), manyNames.size()));
+    ASSERT_TRUE (presetFile ("Params").replaceWithData (manyParams.data(), manyParams.size()));
+    store.setCurrentPresetName ("Current");
+
+    EXPECT_FALSE (store.loadUserPreset ("Names"));
+    EXPECT_EQ (h.processor.getParameterValue ("sat.drive"), 0.0f);
+    EXPECT_EQ (store.getCurrentPresetName(), "Current");
+
+    EXPECT_TRUE (store.loadUserPreset ("Params"));
+    EXPECT_FLOAT_EQ (h.processor.getParameterValue ("sat.drive"), 0.35f);
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace
@@ -129,6 +131,8 @@ TEST (State, BadDataLeavesTheCurrentStateAsItWas)
     bad.push_back (statedata::frame (juce::String ("<QUORV uiW")));         // an unfinished tag
     bad.push_back (statedata::frame (juce::String (R"(<QUORV><PARAM id="sat.drive" id="rev.mix" value="1"/></QUORV>)")));
     bad.push_back (statedata::frame (juce::String ("<OTHER uiW=\"2000\"/>"))); // foreign root
+    bad.push_back (statedata::frame ("<?xml version=\"1.0\"?>" + juce::String::fromUTF8 ("\xef\xbb\xbf")
+                                     + "<QUORV uiW=\"2000\"/>"));                   // a byte-order mark not leading
     auto invalidText = statedata::parse (good).toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     bad.push_back (statedata::frame (invalidText));
     static_cast<char*> (bad.back().getData())[40] = (char) 0x8a;           // not UTF-8 (the parser would hang)
@@ -186,6 +190,9 @@ TEST (State, MarkupInsideValuesCommentsAndReferencesStillLoads)
         { "references", "<QUORV presetName=\"&lt;&amp;&quot;&#62;&#x41;&APOS;\">" + param + "&amp;</QUORV>", "<&\">A'" },
         { "CDATA with end tags", "<QUORV presetName=\"d\"><![CDATA[</QUORV>]]>" + param + "</QUORV>", "d" },
         { "spaces around the equals", "<QUORV  presetName = \"s\"\n\t>" + param + "</QUORV >", "s" },
+        { "a leading byte-order mark", juce::String::fromUTF8 ("\xef\xbb\xbf") + "<QUORV presetName=\"b\">" + param + "</QUORV>", "b" },
+        { "a byte-order mark before the header", juce::String::fromUTF8 ("\xef\xbb\xbf") + "<?xml version=\"1.0\"?>\r\n"
+                                                     "<QUORV presetName=\"m\">" + param + "</QUORV>", "m" },
     };
 
     for (const auto& c : cases)
@@ -402,4 +409,81 @@ TEST (State, SavingOnAnotherThreadWhileTheMessageThreadEditsTheTreeGivesWholeSta
     editing = false;
     autosave.join();
     EXPECT_EQ (broken.load(), 0) << "of " << saves.load() << " saves";
+}
+
+namespace
+{
+    std::string repeated (int count, const std::function<std::string (int)>& piece)
+    {
+        std::string text;
+
+        for (int i = 0; i < count; ++i)
+            text += piece (i);
+
+        return text;
+    }
+
+    int countParamChildren (const juce::ValueTree& state, const juce::String& idPrefix)
+    {
+        int count = 0;
+
+        for (const auto& child : state)
+            count += child.hasType ("PARAM") && child["id"].toString().startsWith (idPrefix) ? 1 : 0;
+
+        return count;
+    }
+}
+
+TEST (State, HugeStatesAreRefusedOrReadByTheSameRulesAsSmallOnes)
+{
+    constexpr int attributes = 200000, children = 50000;
+    const auto frameOf = [] (const std::string& text) { return statedata::frame (juce::String::fromUTF8 (text.data(), (int) text.size())); };
+
+    ProcessorHarness h;
+    changeEverything (h);
+    const auto before = snapshot (h.processor);
+
+    // Names fall, so that each is new to the start of a sorted table.
+    const std::string refused[] = {
+        "<QUORV" + repeated (attributes, [] (int i) { return " a" + std::to_string (attributes - i) + "=\"1\""; }) + "/>",
+        "<QUORV" + repeated (attributes, [] (int) { return std::string (" uiW=\"2000\""); }) + "/>",
+        "<QUORV><PARAM id=\"sat.drive\" value=\"1\""
+            + repeated (attributes, [] (int i) { return " a" + std::to_string (attributes - i) + "=\"1\""; }) + "/></QUORV>",
+    };
+
+    for (const auto& text : refused)
+    {
+        const auto data = frameOf (text);
+        h.processor.setStateInformation (data.getData(), (int) data.getSize());
+        EXPECT_TRUE (snapshot (h.processor) == before) << text.substr (0, 40);
+    }
+
+    // One ID many times: the last counts, and one child per parameter is kept.
+    auto data = frameOf ("<QUORV stateSchema=\"2\">"
+                         + repeated (children, [] (int i) { return "<PARAM id=\"sat.drive\" value=\"" + std::to_string (i % 10) + "e-1\"/>"; })
+                         + "<PARAM id=\"sat.drive\" value=\"0.25\"/></QUORV>");
+    h.processor.setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_FLOAT_EQ (valueOf (h.processor, "sat.drive"), 0.25f);
+    EXPECT_EQ (countParamChildren (statedata::parse (statedata::save (h.processor)), "sat.drive"), 1);
+
+    // IDs that name no parameter stay in the tree, among text, beside the parameters' own
+    // children; of many "MACROS" children the first counts.
+    const auto macros = R"(<MACROS name1="WIDE"><MAP macro="1" param="util.width" amount="20"/></MACROS>)";
+    data = frameOf ("<QUORV stateSchema=\"2\">" + std::string (macros)
+                    + repeated (children, [] (int i) { return "<PARAM id=\"no.such." + std::to_string (i) + "\" value=\"1\"/>text<MACROS/>"; })
+                    + "<PARAM id=\"rev.mix\" value=\"0.3\"/></QUORV>");
+    h.processor.setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_FLOAT_EQ (valueOf (h.processor, "rev.mix"), 0.3f);
+    EXPECT_EQ (h.processor.getMacroName (1), "WIDE");
+    EXPECT_EQ (h.processor.getMacroMapping (1, 0).first, "util.width");
+
+    const auto saved = statedata::parse (statedata::save (h.processor));
+    EXPECT_EQ (countParamChildren (saved, "no.such."), children);
+    EXPECT_EQ (countParamChildren (saved, ""), children + kNumParameters);
+    EXPECT_EQ (saved.getChildWithName ("MACROS").getProperty ("name1").toString(), "WIDE");
+
+    int macrosChildren = 0;
+    for (const auto& child : saved)
+        macrosChildren += child.hasType ("MACROS") ? 1 : 0;
+    EXPECT_EQ (macrosChildren, 1);
 }
