@@ -391,7 +391,7 @@ float SaturationModule::processSample (int channel, float x, const FrameValues& 
     if (frame.voiced)
     {
         for (auto& biquad : voicing)
-            if (! biquad.identity)
+            if (biquad.mustRun (channel))
                 out = (float) biquad.process (channel, (double) out);
     }
 

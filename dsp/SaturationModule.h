@@ -43,7 +43,14 @@ private:
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
         double z1[2] {}, z2[2] {};
-        bool identity = true;   // passes every finite sample unchanged, so it need not run
+        bool identity = true;   // with zero state passes every finite sample unchanged
+
+        // An identity filter still holding the state of earlier coefficients must run until
+        // that state has drained (two samples); only then may it be skipped.
+        bool mustRun (int channel) const noexcept
+        {
+            return ! identity || z1[channel] != 0.0 || z2[channel] != 0.0;
+        }
 
         double process (int channel, double in) noexcept
         {
