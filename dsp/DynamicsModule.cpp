@@ -277,9 +277,10 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
     auto* second = stereo ? buffer.getWritePointer (1) : nullptr;
     DynamicsMeterReadings readings;
 
-    // Outside Multi the meter's reduction, compressor plus stage, is tracked as the smallest
-    // product of their gains and turned into dB once for the block.
-    auto lowestGain = 1.0f;
+    // The meter shows the largest sum of the compressor's and the stage's reductions in dB.
+    // While the compressor takes nothing that sum is the stage's alone, whose largest value
+    // comes from the smallest stage gain: its logarithm is then taken once for the block.
+    auto lowestStageFactor = 1.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -294,7 +295,7 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         const auto multiDepth = depth.getNextValue();
 
         auto y1 = x1, y2 = x2;
-        auto reduction = 0.0f, compressorGainLinear = 1.0f;
+        auto reduction = 0.0f;
 
         if (multi)
         {
@@ -304,11 +305,11 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         }
         else
         {
-            const auto envelope = detectLevel (x1, x2, stereo, settings, voicing, c, quiet);
+            reduction = detectLevel (x1, x2, stereo, settings, voicing, c, quiet);
 
-            if (envelope != 0.0f)
+            if (reduction != 0.0f)
             {
-                compressorGainLinear = decibelsToGain (-envelope);
+                const auto compressorGainLinear = decibelsToGain (-reduction);
                 y1 *= compressorGainLinear;
                 y2 *= compressorGainLinear;
             }
@@ -350,14 +351,16 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         if (stereo)
             second[i] = (1.0f - wetMix) * dry2 + wetMix * y2;
 
-        if (multi)
+        if (reduction != 0.0f)
             readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (stageFactor) + reduction);
         else
-            lowestGain = std::min (lowestGain, stageFactor * compressorGainLinear);
+            lowestStageFactor = std::min (lowestStageFactor, stageFactor);
 
         readings.stageActive = readings.stageActive || (useLimiter && stageFactor < kStageActiveGain);
         readings.outputPeak = std::max ({ readings.outputPeak, std::abs (first[i]), stereo ? std::abs (second[i]) : 0.0f });
     }
+
+    readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (lowestStageFactor));
 
     if (multi)
     {
@@ -365,10 +368,6 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             readings.bandGainDb[b] = multiband.getBandGainDb (b);
 
         readings.dominantBandGainDb = dominantBandGain (readings.bandGainDb);
-    }
-    else
-    {
-        readings.maxReductionDb = std::max (0.0f, stageReductionDb (lowestGain));
     }
 
     publish (readings, multi);

@@ -330,6 +330,40 @@ TEST_F (DynamicsTest, TheClipperReportsTheReductionItApplies)
     EXPECT_NEAR (readings.outputPeak, ceiling, 1.0e-6);
 }
 
+TEST_F (DynamicsTest, TheMeterSumsTheCompressorAndStageReductionsInDecibels)
+{
+    struct Case
+    {
+        int stage;
+        float thresholdDb, ratio, kneeDb, makeupDb, inputDb, expectedDb;
+    };
+
+    // A steady level: the compressor takes (level - threshold)(1 - 1/ratio), the stage what is
+    // left above its ceiling. In the first row the compressor alone takes more than 100 dB, a
+    // gain that is exact silence.
+    const Case cases[] = {
+        { 0, -60.0f, 20.0f, 2.0f, 0.0f, 49.5f, 109.5f * 0.95f },
+        { 0, -30.0f, 4.0f, 0.0f, 30.0f, -10.0f, 15.0f + 5.3f },
+        { 1, -30.0f, 4.0f, 0.0f, 20.0f, -10.0f, 15.0f + 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        dynamics.prepare (kRate);
+        settings.mode = drumDynamics;
+        settings.stage = c.stage;
+        settings.thresholdDb = c.thresholdDb;
+        settings.ratio = c.ratio;
+        settings.kneeDb = c.kneeDb;
+        settings.makeupDb = c.makeupDb;
+        settings.ceilingDb = c.stage == 0 ? -0.3f : -6.0f;
+        settings.clipSoft = 0.0f;
+
+        run (std::vector<float> ((size_t) kRate * 2, (float) juce::Decibels::decibelsToGain ((double) c.inputDb)));
+        EXPECT_NEAR (dynamics.getMeterReadings().maxReductionDb, c.expectedDb, 0.01) << "threshold " << c.thresholdDb;
+    }
+}
+
 TEST_F (DynamicsTest, MultiWithoutAmountsIsFlatAndPublishesItsBandGains)
 {
     settings.mode = multiDynamics;
