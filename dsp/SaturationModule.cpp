@@ -1,6 +1,8 @@
 #include "dsp/SaturationModule.h"
 
+#include "dsp/SaturationKernels.h"
 #include "dsp/SaturationVoicing.h"
+#include "dsp/VectorisedLoop.h"
 #include "dsp/SmoothedTarget.h"
 
 #include <limits>
@@ -177,7 +179,6 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     if (mode != currentMode)
         startCharacter (mode);
 
-    const auto& dynamics = characterDynamics (mode);
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -185,6 +186,28 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     const auto rampsAtRest = ! driveSmoother.isSmoothing() && ! lowGainSmoother.isSmoothing()
                              && ! highGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
 
+    switch (mode)
+    {
+        case saturationMode::tape:        processFrames<saturationMode::tape> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::tube:        processFrames<saturationMode::tube> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::drive:       processFrames<saturationMode::drive> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::fuzz:        processFrames<saturationMode::fuzz> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::air:         processFrames<saturationMode::air> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::console:     processFrames<saturationMode::console> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::transformer: processFrames<saturationMode::transformer> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::soft:        processFrames<saturationMode::soft> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::hard:
+        default:                          processFrames<saturationMode::hard> (left, right, numSamples, rampsAtRest); break;
+    }
+
+    clearNonFiniteState();
+}
+
+// The frames of one block in one character, the character known to the compiler.
+template <int Mode>
+void SaturationModule::processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept
+{
+    const auto& dynamics = characterDynamics (Mode);
     for (int i = 0; i < numSamples; ++i)
     {
         FrameValues frame {};
@@ -227,7 +250,7 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
 
         if (frame.effectiveDrive != curveDrive)
         {
-            curve = makeSaturationCurve (mode, frame.effectiveDrive);
+            curve = makeSaturationCurve (Mode, frame.effectiveDrive);
             curveDrive = frame.effectiveDrive;
             channels[0].previousAntiderivative.valid = channels[1].previousAntiderivative.valid = false;
         }
@@ -251,13 +274,12 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
             }
         }
 
-        left[i] = processSample (0, left[i], frame);
+        left[i] = processSample<Mode> (0, left[i], frame);
 
         if (right != nullptr)
-            right[i] = processSample (1, right[i], frame);
+            right[i] = processSample<Mode> (1, right[i], frame);
     }
 
-    clearNonFiniteState();
 }
 
 // The envelopes whose level lies within the hysteresis, less a margin, of the held level.
@@ -312,14 +334,17 @@ void SaturationModule::designVoicing (float voicingDrive) noexcept
     voicing[1].setCoefficients (coefficients);
 }
 
-float SaturationModule::antialiased (ChannelState& state, float input, float amount) noexcept
+template <int Mode>
+QUORVEL_INLINE_KERNEL float SaturationModule::antialiased (ChannelState& state, float input, float amount) noexcept
 {
-    const auto y = saturateAntialiased (currentMode, input, state.previousInput, curve, amount, state.previousAntiderivative);
+    const auto y = saturationKernels::saturateAntialiased (Mode, input, state.previousInput, curve, amount,
+                                                           state.previousAntiderivative);
     state.previousInput = input;
     return y;
 }
 
-float SaturationModule::processSample (int channel, float x, const FrameValues& frame) noexcept
+template <int Mode>
+QUORVEL_INLINE_KERNEL float SaturationModule::processSample (int channel, float x, const FrameValues& frame) noexcept
 {
     auto& s = channels[channel];
     const auto ed = frame.effectiveDrive;
@@ -329,13 +354,13 @@ float SaturationModule::processSample (int channel, float x, const FrameValues& 
     const auto u = frame.lowGain * tiltLow + frame.highGain * (x - tiltLow);
     float y;
 
-    switch (currentMode)
+    switch (Mode)
     {
         case saturationMode::air:
         {
             // Only the harmonics generated from the highs are added.
             const auto h = u - lowpass (s.airSplit, u, airSplitCoefficient);
-            y = u + (0.5f * ed + 0.2f) * (antialiased (s, h, ed) - h);
+            y = u + (0.5f * ed + 0.2f) * (antialiased<Mode> (s, h, ed) - h);
             break;
         }
 
@@ -346,7 +371,7 @@ float SaturationModule::processSample (int channel, float x, const FrameValues& 
             const auto h = u - low;
             const auto band = lowpass (s.driveBandUpper, h, driveBandUpperCoefficient)
                               - lowpass (s.driveBandLower, h, driveBandLowerCoefficient);
-            const auto shaped = antialiased (s, h + band * 1.6f * ed, ed);
+            const auto shaped = antialiased<Mode> (s, h + band * 1.6f * ed, ed);
             y = shaped + (lowpass (s.drivePostLowpass, shaped, drivePostLowpassCoefficient) - shaped) * ed + low;
             break;
         }
@@ -355,12 +380,12 @@ float SaturationModule::processSample (int channel, float x, const FrameValues& 
         {
             // Only the lows are saturated.
             const auto low = lowpass (s.transformerSplit, u, transformerSplitCoefficient);
-            y = u - low + antialiased (s, low, ed);
+            y = u - low + antialiased<Mode> (s, low, ed);
             break;
         }
 
         default:
-            y = antialiased (s, u, ed);
+            y = antialiased<Mode> (s, u, ed);
             break;
     }
 

@@ -76,8 +76,9 @@ private:
     float advanceDetector (float detectorInput, bool levelNeeded) noexcept;
     void updateHeldBand() noexcept;
     void designVoicing (float voicingDrive) noexcept;
-    float processSample (int channel, float x, const FrameValues& frame) noexcept;
-    float antialiased (ChannelState& state, float input, float amount) noexcept;
+    template <int Mode> void processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept;
+    template <int Mode> float processSample (int channel, float x, const FrameValues& frame) noexcept;
+    template <int Mode> float antialiased (ChannelState& state, float input, float amount) noexcept;
     void clearNonFiniteState() noexcept;
 
     double sampleRate = 48000.0;
