@@ -11,7 +11,6 @@ namespace
 {
     constexpr double kRampSeconds = 0.02;
     constexpr double kFastSettleSeconds = 0.04;
-    constexpr int kRedesignInterval = 32;           // frames between voicing redesigns
     constexpr float kRedesignThreshold = 1.0e-5f;
     constexpr float kActiveDrive = 0.0001f;
     constexpr float kTiltDb = 9.0f;
@@ -203,83 +202,107 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     clearNonFiniteState();
 }
 
-// The frames of one block in one character, the character known to the compiler.
+// The frames of one block in one character, the character known to the compiler. The frames
+// go in chunks that a voicing redesign can only start: first the values of each frame of the
+// chunk, then each channel's path stage by stage over the chunk. Every state belongs to one
+// stage and sees its samples in order, so the results are those of a frame-by-frame walk,
+// while the work of neighbouring frames, most of all their curves' exponentials and
+// logarithms, can overlap.
 template <int Mode>
 void SaturationModule::processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept
 {
     const auto& dynamics = characterDynamics (Mode);
-    for (int i = 0; i < numSamples; ++i)
+
+    for (int start = 0; start < numSamples;)
     {
-        FrameValues frame {};
+        FrameValues frames[kRedesignInterval];
+        SaturationCurve curves[kRedesignInterval];
+        int count = 0;
+        auto anyCurveChange = false;
 
-        if (rampsAtRest)
+        // A frame that redesigns the voicing starts the next chunk.
+        while (start + count < numSamples && ! (count > 0 && redesignCountdown <= 1))
         {
-            frame.drive = driveSmoother.getTargetValue();
-            frame.lowGain = lowGainSmoother.getTargetValue();
-            frame.highGain = highGainSmoother.getTargetValue();
-            frame.mix = mixSmoother.getTargetValue();
-        }
-        else
-        {
-            frame.drive = driveSmoother.getNextValue();
-            frame.lowGain = lowGainSmoother.getNextValue();
-            frame.highGain = highGainSmoother.getNextValue();
-            frame.mix = mixSmoother.getNextValue();
-        }
+            const auto i = start + count;
+            auto& frame = frames[count];
 
-        const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
-        const auto compressing = dynamics.ratio > 1.0f && frame.drive > kActiveDrive;
-        const auto levelDb = advanceDetector (detectorInput, compressing);
-
-        // Loud material gets the full drive, quiet material the drive reduced by the character's depth.
-        frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
-
-        if (compressing)
-        {
-            const auto threshold = dynamics.thresholdDb;
-            const auto gainDb = frame.drive * (1.0f - 1.0f / dynamics.ratio)
-                                * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
-            gainTarget = decibelsToGain (gainDb);
-        }
-        else
-        {
-            gainTarget = 1.0f;
-        }
-
-        compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
-
-        if (frame.effectiveDrive != curveDrive)
-        {
-            curve = makeSaturationCurve (Mode, frame.effectiveDrive);
-            curveDrive = frame.effectiveDrive;
-            channels[0].previousAntiderivative.valid = channels[1].previousAntiderivative.valid = false;
-        }
-
-        frame.residualCoefficient = fastSettleCountdown > 0 ? fastResidualCoefficient : slowResidualCoefficient;
-
-        if (fastSettleCountdown > 0)
-            --fastSettleCountdown;
-
-        const auto voicingDrive = frame.drive > kActiveDrive ? std::sqrt (frame.drive) : 0.0f;
-        frame.voiced = voicingDrive > 0.0f;
-
-        if (--redesignCountdown <= 0)
-        {
-            redesignCountdown = kRedesignInterval;
-
-            if (std::abs (voicingDrive - lastDesignDrive) > kRedesignThreshold)
+            if (rampsAtRest)
             {
-                designVoicing (voicingDrive);
-                lastDesignDrive = voicingDrive;
+                frame.drive = driveSmoother.getTargetValue();
+                frame.lowGain = lowGainSmoother.getTargetValue();
+                frame.highGain = highGainSmoother.getTargetValue();
+                frame.mix = mixSmoother.getTargetValue();
             }
+            else
+            {
+                frame.drive = driveSmoother.getNextValue();
+                frame.lowGain = lowGainSmoother.getNextValue();
+                frame.highGain = highGainSmoother.getNextValue();
+                frame.mix = mixSmoother.getNextValue();
+            }
+
+            const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
+            const auto compressing = dynamics.ratio > 1.0f && frame.drive > kActiveDrive;
+            const auto levelDb = advanceDetector (detectorInput, compressing);
+
+            // Loud material gets the full drive, quiet material the drive reduced by the character's depth.
+            frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
+
+            if (compressing)
+            {
+                const auto threshold = dynamics.thresholdDb;
+                const auto gainDb = frame.drive * (1.0f - 1.0f / dynamics.ratio)
+                                    * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
+                gainTarget = decibelsToGain (gainDb);
+            }
+            else
+            {
+                gainTarget = 1.0f;
+            }
+
+            compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
+            frame.compressorGain = compressorGain;
+            frame.curveChanged = frame.effectiveDrive != curveDrive;
+
+            if (frame.curveChanged)
+            {
+                curve = makeSaturationCurve (Mode, frame.effectiveDrive);
+                curveDrive = frame.effectiveDrive;
+                anyCurveChange = true;
+            }
+
+            curves[count] = curve;
+            frame.residualCoefficient = fastSettleCountdown > 0 ? fastResidualCoefficient : slowResidualCoefficient;
+
+            if (fastSettleCountdown > 0)
+                --fastSettleCountdown;
+
+            const auto voicingDrive = frame.drive > kActiveDrive ? std::sqrt (frame.drive) : 0.0f;
+            frame.voiced = voicingDrive > 0.0f;
+
+            if (--redesignCountdown <= 0)
+            {
+                redesignCountdown = kRedesignInterval;
+
+                if (std::abs (voicingDrive - lastDesignDrive) > kRedesignThreshold)
+                {
+                    designVoicing (voicingDrive);
+                    lastDesignDrive = voicingDrive;
+                }
+            }
+
+            ++count;
         }
 
-        left[i] = processSample<Mode> (0, left[i], frame);
+        processChannel<Mode> (0, left + start, count, frames, curves);
 
         if (right != nullptr)
-            right[i] = processSample<Mode> (1, right[i], frame);
-    }
+            processChannel<Mode> (1, right + start, count, frames, curves);
+        else if (anyCurveChange)
+            channels[1].previousAntiderivative.valid = false;
 
+        start += count;
+    }
 }
 
 // The envelopes whose level lies within the hysteresis, less a margin, of the held level.
@@ -335,99 +358,190 @@ void SaturationModule::designVoicing (float voicingDrive) noexcept
 }
 
 template <int Mode>
-QUORVEL_INLINE_KERNEL float SaturationModule::antialiased (ChannelState& state, float input, float amount) noexcept
-{
-    const auto y = saturationKernels::saturateAntialiased (Mode, input, state.previousInput, curve, amount,
-                                                           state.previousAntiderivative);
-    state.previousInput = input;
-    return y;
-}
-
-template <int Mode>
-QUORVEL_INLINE_KERNEL float SaturationModule::processSample (int channel, float x, const FrameValues& frame) noexcept
+QUORVEL_INLINE_KERNEL void SaturationModule::processChannel (int channel, float* data, int count, const FrameValues* frames,
+                                                             const SaturationCurve* curves) noexcept
 {
     auto& s = channels[channel];
-    const auto ed = frame.effectiveDrive;
     const auto a = tiltCoefficient;
+    float u[kRedesignInterval], shaperIn[kRedesignInterval], low[kRedesignInterval], out[kRedesignInterval];
 
-    const auto tiltLow = lowpass (s.inputTilt, x, a);
-    const auto u = frame.lowGain * tiltLow + frame.highGain * (x - tiltLow);
-    float y;
+    // Tilt, and the character's band split in front of the curve.
+    {
+        auto tilt = s.inputTilt;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = data[i];
+            const auto& frame = frames[i];
+            const auto tiltLow = lowpass (tilt, x, a);
+            u[i] = frame.lowGain * tiltLow + frame.highGain * (x - tiltLow);
+        }
+
+        s.inputTilt = tilt;
+    }
 
     switch (Mode)
     {
         case saturationMode::air:
         {
-            // Only the harmonics generated from the highs are added.
-            const auto h = u - lowpass (s.airSplit, u, airSplitCoefficient);
-            y = u + (0.5f * ed + 0.2f) * (antialiased<Mode> (s, h, ed) - h);
+            auto split = s.airSplit;
+
+            for (int i = 0; i < count; ++i)
+                shaperIn[i] = u[i] - lowpass (split, u[i], airSplitCoefficient);
+
+            s.airSplit = split;
             break;
         }
 
         case saturationMode::drive:
         {
             // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
-            const auto low = lowpass (s.driveLowSplit, u, driveLowSplitCoefficient);
-            const auto h = u - low;
-            const auto band = lowpass (s.driveBandUpper, h, driveBandUpperCoefficient)
-                              - lowpass (s.driveBandLower, h, driveBandLowerCoefficient);
-            const auto shaped = antialiased<Mode> (s, h + band * 1.6f * ed, ed);
-            y = shaped + (lowpass (s.drivePostLowpass, shaped, drivePostLowpassCoefficient) - shaped) * ed + low;
+            auto lowSplit = s.driveLowSplit, upper = s.driveBandUpper, lower = s.driveBandLower;
+
+            for (int i = 0; i < count; ++i)
+            {
+                low[i] = lowpass (lowSplit, u[i], driveLowSplitCoefficient);
+                const auto h = u[i] - low[i];
+                const auto band = lowpass (upper, h, driveBandUpperCoefficient) - lowpass (lower, h, driveBandLowerCoefficient);
+                shaperIn[i] = h + band * 1.6f * frames[i].effectiveDrive;
+            }
+
+            s.driveLowSplit = lowSplit;
+            s.driveBandUpper = upper;
+            s.driveBandLower = lower;
             break;
         }
 
         case saturationMode::transformer:
         {
             // Only the lows are saturated.
-            const auto low = lowpass (s.transformerSplit, u, transformerSplitCoefficient);
-            y = u - low + antialiased<Mode> (s, low, ed);
+            auto split = s.transformerSplit;
+
+            for (int i = 0; i < count; ++i)
+                shaperIn[i] = low[i] = lowpass (split, u[i], transformerSplitCoefficient);
+
+            s.transformerSplit = split;
             break;
         }
 
         default:
-            y = antialiased<Mode> (s, u, ed);
+            std::copy (u, u + count, shaperIn);
             break;
     }
 
-    if (frame.drive > kActiveDrive)
+    // The anti-aliased curve; a new curve makes the carried antiderivative stale.
     {
-        auto& o = residualOffset[channel];
-        const auto generated = y - u;
-        o += (generated - o) * frame.residualCoefficient;
-        y = generated - o + u;
-    }
-    else
-    {
-        residualOffset[channel] = 0.0f;
-    }
+        auto previous = s.previousInput;
+        auto memo = s.previousAntiderivative;
 
-    // The exact inverse of the input tilt.
-    const auto delta = frame.lowGain - frame.highGain;
-    auto out = (y - (1.0f - a) * delta * s.deEmphasis) / (a * delta + frame.highGain);
-    s.deEmphasis += (out - s.deEmphasis) * a;
+        for (int i = 0; i < count; ++i)
+        {
+            if (frames[i].curveChanged)
+                memo.valid = false;
 
-    if (colourDepth != 0.0f && frame.drive > kActiveDrive)
-    {
-        const auto lp = lowpass (s.outputTilt, out, a);
-        const auto t = frame.drive * colourDepth;
-        out = (out - lp) * (1.0f + t) + (1.0f - t) * lp;
+            out[i] = saturationKernels::saturateAntialiased (Mode, shaperIn[i], previous, curves[i], frames[i].effectiveDrive, memo);
+            previous = shaperIn[i];
+        }
+
+        s.previousInput = previous;
+        s.previousAntiderivative = memo;
     }
 
-    if (frame.voiced)
+    // The character's recombination, the offset remover, the de-emphasis and the output tilt.
     {
-        for (auto& biquad : voicing)
-            if (biquad.mustRun (channel))
-                out = (float) biquad.process (channel, (double) out);
+        auto postLowpass = s.drivePostLowpass, deEmphasis = s.deEmphasis, outputTilt = s.outputTilt;
+        auto offset = residualOffset[channel];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& frame = frames[i];
+            const auto ed = frame.effectiveDrive;
+            const auto shaped = out[i];
+            float y;
+
+            switch (Mode)
+            {
+                case saturationMode::air:
+                    // Only the harmonics generated from the highs are added.
+                    y = u[i] + (0.5f * ed + 0.2f) * (shaped - shaperIn[i]);
+                    break;
+
+                case saturationMode::drive:
+                    y = shaped + (lowpass (postLowpass, shaped, drivePostLowpassCoefficient) - shaped) * ed + low[i];
+                    break;
+
+                case saturationMode::transformer:
+                    y = u[i] - low[i] + shaped;
+                    break;
+
+                default:
+                    y = shaped;
+                    break;
+            }
+
+            if (frame.drive > kActiveDrive)
+            {
+                const auto generated = y - u[i];
+                offset += (generated - offset) * frame.residualCoefficient;
+                y = generated - offset + u[i];
+            }
+            else
+            {
+                offset = 0.0f;
+            }
+
+            // The exact inverse of the input tilt.
+            const auto delta = frame.lowGain - frame.highGain;
+            auto o = (y - (1.0f - a) * delta * deEmphasis) / (a * delta + frame.highGain);
+            deEmphasis += (o - deEmphasis) * a;
+
+            if (colourDepth != 0.0f && frame.drive > kActiveDrive)
+            {
+                const auto lp = lowpass (outputTilt, o, a);
+                const auto t = frame.drive * colourDepth;
+                o = (o - lp) * (1.0f + t) + (1.0f - t) * lp;
+            }
+
+            out[i] = o;
+        }
+
+        s.drivePostLowpass = postLowpass;
+        s.deEmphasis = deEmphasis;
+        s.outputTilt = outputTilt;
+        residualOffset[channel] = offset;
     }
 
-    // The compressor leaves the part below 5 Hz unscaled.
-    if (compressorGain != 1.0f)
+    // The voicing pair, designed for the whole chunk.
+    for (int i = 0; i < count; ++i)
     {
-        const auto l = lowpass (compressorSplit[channel], out, compressorSplitCoefficient);
-        out = (out - l) * compressorGain + l;
+        if (frames[i].voiced)
+        {
+            for (auto& biquad : voicing)
+                if (biquad.mustRun (channel))
+                    out[i] = (float) biquad.process (channel, (double) out[i]);
+        }
     }
 
-    return x + (out - x) * frame.mix;
+    // The compressor leaves the part below 5 Hz unscaled; then the mix.
+    {
+        auto split = compressorSplit[channel];
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto o = out[i];
+            const auto gain = frames[i].compressorGain;
+
+            if (gain != 1.0f)
+            {
+                const auto l = lowpass (split, o, compressorSplitCoefficient);
+                o = (o - l) * gain + l;
+            }
+
+            data[i] = data[i] + (o - data[i]) * frames[i].mix;
+        }
+
+        compressorSplit[channel] = split;
+    }
 }
 
 // A non-finite input would otherwise stay in the recursive states for good.

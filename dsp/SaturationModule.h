@@ -67,8 +67,8 @@ private:
 
     struct FrameValues
     {
-        float drive, effectiveDrive, lowGain, highGain, mix, residualCoefficient;
-        bool voiced;
+        float drive, effectiveDrive, lowGain, highGain, mix, residualCoefficient, compressorGain;
+        bool voiced, curveChanged;
     };
 
     void clearSignalState() noexcept;
@@ -77,8 +77,8 @@ private:
     void updateHeldBand() noexcept;
     void designVoicing (float voicingDrive) noexcept;
     template <int Mode> void processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept;
-    template <int Mode> float processSample (int channel, float x, const FrameValues& frame) noexcept;
-    template <int Mode> float antialiased (ChannelState& state, float input, float amount) noexcept;
+    template <int Mode> void processChannel (int channel, float* data, int count, const FrameValues* frames,
+                                             const SaturationCurve* curves) noexcept;
     void clearNonFiniteState() noexcept;
 
     double sampleRate = 48000.0;
@@ -96,6 +96,8 @@ private:
     int currentMode = -1;
     int fastSettleCountdown = 0;
     int fastSettleLength = 0;
+
+    static constexpr int kRedesignInterval = 32;     // frames between voicing redesigns
 
     VoicingBiquad voicing[2];
     int redesignCountdown = 0;
