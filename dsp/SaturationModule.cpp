@@ -1,5 +1,6 @@
 #include "dsp/SaturationModule.h"
 
+#include "dsp/ChannelPair.h"
 #include "dsp/SaturationKernels.h"
 #include "dsp/SaturationVoicing.h"
 #include "dsp/VectorisedLoop.h"
@@ -27,11 +28,36 @@ namespace
         return 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * frequency / (float) sampleRate);
     }
 
-    float lowpass (float& state, float x, float coefficient) noexcept
+    template <typename Lanes>
+    Lanes lowpass (Lanes& state, Lanes x, Lanes coefficient) noexcept
     {
         state += (x - state) * coefficient;
         return state;
     }
+
+    // The channels a lane type covers: the first alone, or the first and second side by side.
+    // Stage buffers hold the lanes of each frame one after the other.
+    template <typename Lanes> struct LaneAccess;
+
+    template <> struct LaneAccess<float>
+    {
+        static constexpr int width = 1;
+
+        static float gather (float first, float) noexcept { return first; }
+        static void scatter (float v, float& first, float&) noexcept { first = v; }
+        static float load (const float* p) noexcept { return *p; }
+        static void store (float v, float* p) noexcept { *p = v; }
+    };
+
+    template <> struct LaneAccess<FloatPair>
+    {
+        static constexpr int width = 2;
+
+        static FloatPair gather (float first, float second) noexcept { return { first, second }; }
+        static void scatter (FloatPair v, float& first, float& second) noexcept { first = v.first(); second = v.second(); }
+        static FloatPair load (const float* p) noexcept { return FloatPair::load (p); }
+        static void store (FloatPair v, float* p) noexcept { v.store (p); }
+    };
 
     float decibelsToGain (float dB) noexcept
     {
@@ -56,6 +82,15 @@ void SaturationModule::VoicingBiquad::setCoefficients (const double (&c)[5]) noe
     a1 = c[3];
     a2 = c[4];
     identity = b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0;
+}
+
+void SaturationModule::VoicingBiquad::processPair (float* io) noexcept
+{
+    const DoublePair in (FloatPair::load (io));
+    const auto out = DoublePair (b0) * in + DoublePair::load (z1);
+    (DoublePair (b1) * in - DoublePair (a1) * out + DoublePair::load (z2)).store (z1);
+    (DoublePair (b2) * in - DoublePair (a2) * out).store (z2);
+    out.rounded().store (io);
 }
 
 void SaturationModule::VoicingBiquad::clearState() noexcept
@@ -294,12 +329,17 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             ++count;
         }
 
-        processChannel<Mode> (0, left + start, count, frames, curves);
-
         if (right != nullptr)
-            processChannel<Mode> (1, right + start, count, frames, curves);
-        else if (anyCurveChange)
-            channels[1].previousAntiderivative.valid = false;
+        {
+            processChannels<Mode, FloatPair> (left + start, right + start, count, frames, curves);
+        }
+        else
+        {
+            processChannels<Mode, float> (left + start, nullptr, count, frames, curves);
+
+            if (anyCurveChange)
+                channels[1].previousAntiderivative.valid = false;
+        }
 
         start += count;
     }
@@ -357,80 +397,101 @@ void SaturationModule::designVoicing (float voicingDrive) noexcept
     voicing[1].setCoefficients (coefficients);
 }
 
-template <int Mode>
-QUORVEL_INLINE_KERNEL void SaturationModule::processChannel (int channel, float* data, int count, const FrameValues* frames,
-                                                             const SaturationCurve* curves) noexcept
+// The channel path over a chunk, for the first channel or for both side by side.
+template <int Mode, typename Lanes>
+QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float* right, int count, const FrameValues* frames,
+                                                              const SaturationCurve* curves) noexcept
 {
-    auto& s = channels[channel];
+    using Access = LaneAccess<Lanes>;
+    constexpr int width = Access::width;
+    auto& first = channels[0];
+    auto& second = channels[1];
     const auto a = tiltCoefficient;
-    float u[kRedesignInterval], shaperIn[kRedesignInterval], low[kRedesignInterval], out[kRedesignInterval];
+    const auto input = [&] (int i) { return Access::gather (left[i], width > 1 ? right[i] : 0.0f); };
+
+    constexpr auto length = (size_t) (width * kRedesignInterval);
+    float u[length], shaperIn[length], low[length], out[length];
 
     // Tilt, and the character's band split in front of the curve.
     {
-        auto tilt = s.inputTilt;
+        auto tilt = Access::gather (first.inputTilt, second.inputTilt);
 
         for (int i = 0; i < count; ++i)
         {
-            const auto x = data[i];
+            const auto x = input (i);
             const auto& frame = frames[i];
-            const auto tiltLow = lowpass (tilt, x, a);
-            u[i] = frame.lowGain * tiltLow + frame.highGain * (x - tiltLow);
+            const auto tiltLow = lowpass (tilt, x, Lanes (a));
+            Access::store (Lanes (frame.lowGain) * tiltLow + Lanes (frame.highGain) * (x - tiltLow), u + width * i);
         }
 
-        s.inputTilt = tilt;
+        Access::scatter (tilt, first.inputTilt, second.inputTilt);
     }
 
     switch (Mode)
     {
         case saturationMode::air:
         {
-            auto split = s.airSplit;
+            auto split = Access::gather (first.airSplit, second.airSplit);
 
             for (int i = 0; i < count; ++i)
-                shaperIn[i] = u[i] - lowpass (split, u[i], airSplitCoefficient);
+            {
+                const auto v = Access::load (u + width * i);
+                Access::store (v - lowpass (split, v, Lanes (airSplitCoefficient)), shaperIn + width * i);
+            }
 
-            s.airSplit = split;
+            Access::scatter (split, first.airSplit, second.airSplit);
             break;
         }
 
         case saturationMode::drive:
         {
             // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
-            auto lowSplit = s.driveLowSplit, upper = s.driveBandUpper, lower = s.driveBandLower;
+            auto lowSplit = Access::gather (first.driveLowSplit, second.driveLowSplit);
+            auto upper = Access::gather (first.driveBandUpper, second.driveBandUpper);
+            auto lower = Access::gather (first.driveBandLower, second.driveBandLower);
 
             for (int i = 0; i < count; ++i)
             {
-                low[i] = lowpass (lowSplit, u[i], driveLowSplitCoefficient);
-                const auto h = u[i] - low[i];
-                const auto band = lowpass (upper, h, driveBandUpperCoefficient) - lowpass (lower, h, driveBandLowerCoefficient);
-                shaperIn[i] = h + band * 1.6f * frames[i].effectiveDrive;
+                const auto v = Access::load (u + width * i);
+                const auto l = lowpass (lowSplit, v, Lanes (driveLowSplitCoefficient));
+                const auto h = v - l;
+                const auto band = lowpass (upper, h, Lanes (driveBandUpperCoefficient))
+                                  - lowpass (lower, h, Lanes (driveBandLowerCoefficient));
+                Access::store (l, low + width * i);
+                Access::store (h + band * Lanes (1.6f) * Lanes (frames[i].effectiveDrive), shaperIn + width * i);
             }
 
-            s.driveLowSplit = lowSplit;
-            s.driveBandUpper = upper;
-            s.driveBandLower = lower;
+            Access::scatter (lowSplit, first.driveLowSplit, second.driveLowSplit);
+            Access::scatter (upper, first.driveBandUpper, second.driveBandUpper);
+            Access::scatter (lower, first.driveBandLower, second.driveBandLower);
             break;
         }
 
         case saturationMode::transformer:
         {
             // Only the lows are saturated.
-            auto split = s.transformerSplit;
+            auto split = Access::gather (first.transformerSplit, second.transformerSplit);
 
             for (int i = 0; i < count; ++i)
-                shaperIn[i] = low[i] = lowpass (split, u[i], transformerSplitCoefficient);
+            {
+                const auto l = lowpass (split, Access::load (u + width * i), Lanes (transformerSplitCoefficient));
+                Access::store (l, low + width * i);
+                Access::store (l, shaperIn + width * i);
+            }
 
-            s.transformerSplit = split;
+            Access::scatter (split, first.transformerSplit, second.transformerSplit);
             break;
         }
 
         default:
-            std::copy (u, u + count, shaperIn);
+            std::copy (u, u + width * count, shaperIn);
             break;
     }
 
-    // The anti-aliased curve; a new curve makes the carried antiderivative stale.
+    // The anti-aliased curve, channel by channel; a new curve makes the carried antiderivative stale.
+    for (int c = 0; c < width; ++c)
     {
+        auto& s = channels[c];
         auto previous = s.previousInput;
         auto memo = s.previousAntiderivative;
 
@@ -439,8 +500,9 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannel (int channel, float*
             if (frames[i].curveChanged)
                 memo.valid = false;
 
-            out[i] = saturationKernels::saturateAntialiased (Mode, shaperIn[i], previous, curves[i], frames[i].effectiveDrive, memo);
-            previous = shaperIn[i];
+            const auto in = shaperIn[width * i + c];
+            out[width * i + c] = saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], frames[i].effectiveDrive, memo);
+            previous = in;
         }
 
         s.previousInput = previous;
@@ -449,29 +511,33 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannel (int channel, float*
 
     // The character's recombination, the offset remover, the de-emphasis and the output tilt.
     {
-        auto postLowpass = s.drivePostLowpass, deEmphasis = s.deEmphasis, outputTilt = s.outputTilt;
-        auto offset = residualOffset[channel];
+        auto postLowpass = Access::gather (first.drivePostLowpass, second.drivePostLowpass);
+        auto deEmphasis = Access::gather (first.deEmphasis, second.deEmphasis);
+        auto outputTilt = Access::gather (first.outputTilt, second.outputTilt);
+        auto offset = Access::gather (residualOffset[0], residualOffset[1]);
 
         for (int i = 0; i < count; ++i)
         {
             const auto& frame = frames[i];
             const auto ed = frame.effectiveDrive;
-            const auto shaped = out[i];
-            float y;
+            const auto shaped = Access::load (out + width * i);
+            const auto v = Access::load (u + width * i);
+            Lanes y;
 
             switch (Mode)
             {
                 case saturationMode::air:
                     // Only the harmonics generated from the highs are added.
-                    y = u[i] + (0.5f * ed + 0.2f) * (shaped - shaperIn[i]);
+                    y = v + Lanes (0.5f * ed + 0.2f) * (shaped - Access::load (shaperIn + width * i));
                     break;
 
                 case saturationMode::drive:
-                    y = shaped + (lowpass (postLowpass, shaped, drivePostLowpassCoefficient) - shaped) * ed + low[i];
+                    y = shaped + (lowpass (postLowpass, shaped, Lanes (drivePostLowpassCoefficient)) - shaped) * Lanes (ed)
+                        + Access::load (low + width * i);
                     break;
 
                 case saturationMode::transformer:
-                    y = u[i] - low[i] + shaped;
+                    y = v - Access::load (low + width * i) + shaped;
                     break;
 
                 default:
@@ -481,66 +547,80 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannel (int channel, float*
 
             if (frame.drive > kActiveDrive)
             {
-                const auto generated = y - u[i];
-                offset += (generated - offset) * frame.residualCoefficient;
-                y = generated - offset + u[i];
+                const auto generated = y - v;
+                offset += (generated - offset) * Lanes (frame.residualCoefficient);
+                y = generated - offset + v;
             }
             else
             {
-                offset = 0.0f;
+                offset = Lanes (0.0f);
             }
 
             // The exact inverse of the input tilt.
             const auto delta = frame.lowGain - frame.highGain;
-            auto o = (y - (1.0f - a) * delta * deEmphasis) / (a * delta + frame.highGain);
-            deEmphasis += (o - deEmphasis) * a;
+            auto o = (y - Lanes ((1.0f - a) * delta) * deEmphasis) / Lanes (a * delta + frame.highGain);
+            deEmphasis += (o - deEmphasis) * Lanes (a);
 
             if (colourDepth != 0.0f && frame.drive > kActiveDrive)
             {
-                const auto lp = lowpass (outputTilt, o, a);
+                const auto lp = lowpass (outputTilt, o, Lanes (a));
                 const auto t = frame.drive * colourDepth;
-                o = (o - lp) * (1.0f + t) + (1.0f - t) * lp;
+                o = (o - lp) * Lanes (1.0f + t) + Lanes (1.0f - t) * lp;
             }
 
-            out[i] = o;
+            Access::store (o, out + width * i);
         }
 
-        s.drivePostLowpass = postLowpass;
-        s.deEmphasis = deEmphasis;
-        s.outputTilt = outputTilt;
-        residualOffset[channel] = offset;
+        Access::scatter (postLowpass, first.drivePostLowpass, second.drivePostLowpass);
+        Access::scatter (deEmphasis, first.deEmphasis, second.deEmphasis);
+        Access::scatter (outputTilt, first.outputTilt, second.outputTilt);
+        Access::scatter (offset, residualOffset[0], residualOffset[1]);
     }
 
-    // The voicing pair, designed for the whole chunk.
+    // The voicing pair, designed for the whole chunk; the channels side by side while both
+    // filters must run on both.
     for (int i = 0; i < count; ++i)
     {
-        if (frames[i].voiced)
+        if (! frames[i].voiced)
+            continue;
+
+        for (auto& biquad : voicing)
         {
-            for (auto& biquad : voicing)
-                if (biquad.mustRun (channel))
-                    out[i] = (float) biquad.process (channel, (double) out[i]);
+            if constexpr (width == 2)
+            {
+                if (biquad.mustRun (0) && biquad.mustRun (1))
+                {
+                    biquad.processPair (out + 2 * i);
+                    continue;
+                }
+            }
+
+            for (int c = 0; c < width; ++c)
+                if (biquad.mustRun (c))
+                    out[width * i + c] = (float) biquad.process (c, (double) out[width * i + c]);
         }
     }
 
     // The compressor leaves the part below 5 Hz unscaled; then the mix.
     {
-        auto split = compressorSplit[channel];
+        auto split = Access::gather (compressorSplit[0], compressorSplit[1]);
 
         for (int i = 0; i < count; ++i)
         {
-            auto o = out[i];
+            auto o = Access::load (out + width * i);
             const auto gain = frames[i].compressorGain;
 
             if (gain != 1.0f)
             {
-                const auto l = lowpass (split, o, compressorSplitCoefficient);
-                o = (o - l) * gain + l;
+                const auto l = lowpass (split, o, Lanes (compressorSplitCoefficient));
+                o = (o - l) * Lanes (gain) + l;
             }
 
-            data[i] = data[i] + (o - data[i]) * frames[i].mix;
+            const auto x = input (i);
+            Access::scatter (x + (o - x) * Lanes (frames[i].mix), left[i], width > 1 ? right[i] : left[i]);
         }
 
-        compressorSplit[channel] = split;
+        Access::scatter (split, compressorSplit[0], compressorSplit[1]);
     }
 }
 

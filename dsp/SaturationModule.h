@@ -60,6 +60,9 @@ private:
             return out;
         }
 
+        // The same step on both channels at once, in place on io[0] and io[1].
+        void processPair (float* io) noexcept;
+
         void setCoefficients (const double (&c)[5]) noexcept;
         void clearState() noexcept;
         bool isFinite() const noexcept;
@@ -77,8 +80,8 @@ private:
     void updateHeldBand() noexcept;
     void designVoicing (float voicingDrive) noexcept;
     template <int Mode> void processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept;
-    template <int Mode> void processChannel (int channel, float* data, int count, const FrameValues* frames,
-                                             const SaturationCurve* curves) noexcept;
+    template <int Mode, typename Lanes>
+    void processChannels (float* left, float* right, int count, const FrameValues* frames, const SaturationCurve* curves) noexcept;
     void clearNonFiniteState() noexcept;
 
     double sampleRate = 48000.0;

@@ -430,6 +430,40 @@ TEST_F (SaturationTest, ResultsDoNotDependOnTheBlockSize)
     EXPECT_EQ (signals::firstDifference (process ({ 4000 }), process ({ 1, 31, 64, 333, 5 })), -1);
 }
 
+TEST_F (SaturationTest, BothChannelsSideBySideGiveTheBitsOfOneChannelAlone)
+{
+    // Two equal channels see the same detector level as that channel alone, so each must come
+    // out as the mono run does: the channels run side by side, one channel runs alone. The
+    // drive falls to 0 and returns between redesigns, and the colour and mix move.
+    const auto input = programme (42000, 0.9f);
+    const auto drives = perFrame ({ { 100, 0.8f }, { 50, 0.0f }, { 150, 0.6f } }, 140);
+
+    for (const auto rate : { kRate, 96000.0 })
+    for (int m = 0; m < kModes; ++m)
+    {
+        SaturationModule mono, stereo;
+        mono.prepare (rate);
+        stereo.prepare (rate);
+        std::vector<float> monoOut, leftOut, rightOut;
+
+        for (size_t start = 0; start < input.size(); start += 140)
+        {
+            const std::vector<float> part (input.begin() + (long) start, input.begin() + (long) start + 140);
+            const auto settings = settingsFor (m, drives[start], start < 20000 ? 0.5f : -0.8f, start < 30000 ? 1.0f : 0.7f);
+            auto one = signals::makeBuffer (part, 1);
+            auto two = signals::makeBuffer (part, 2);
+            mono.process (one, settings);
+            stereo.process (two, settings);
+            signals::append (monoOut, one, 0);
+            signals::append (leftOut, two, 0);
+            signals::append (rightOut, two, 1);
+        }
+
+        EXPECT_EQ (signals::firstDifference (leftOut, monoOut), -1) << rate << " mode " << m;
+        EXPECT_EQ (signals::firstDifference (rightOut, monoOut), -1) << rate << " mode " << m;
+    }
+}
+
 TEST_F (SaturationTest, EveryRateAndModeGivesFiniteOutputAndNonFiniteInputDoesNotStick)
 {
     for (const auto rate : modules::kSampleRates)
