@@ -4,7 +4,6 @@
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -262,12 +261,8 @@ inline float DynamicsModule::detectLevel (DetectorState& state, float x1, float 
 
 float DynamicsModule::quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept
 {
-    // The gain computer gives 0 up to the lower end of its knee, and at 1:1 for every level. A
-    // level below that end by more than the logarithm's rounding needs no logarithm; 0 when that
-    // end is below the level floor.
-    if (std::max (voicing.ratio, 1.0f) == 1.0f)
-        return std::numeric_limits<float>::infinity();
-
+    // The gain computer gives 0 up to the lower end of its knee. A level below it by more than
+    // the logarithm's rounding needs no logarithm; 0 when that end is below the level floor.
     const auto kneeStartDb = settings.thresholdDb - std::max (voicing.kneeDb, 0.0f) * 0.5f;
     return kneeStartDb > kSilenceDb ? std::pow (10.0f, kneeStartDb * 0.1f) * (1.0f - 1.0e-5f) : 0.0f;
 }
