@@ -364,6 +364,45 @@ TEST_F (DynamicsTest, TheMeterSumsTheCompressorAndStageReductionsInDecibels)
     }
 }
 
+TEST_F (DynamicsTest, OutsideMultiTheOutputDoesNotDependOnTheBlockSize)
+{
+    struct Case
+    {
+        int mode, stage, channels;
+        float mix;
+    };
+
+    // Multi glides its splits once per block, so only the other modes owe this.
+    const Case cases[] = {
+        { drumDynamics, 0, 2, 1.0f }, { glueDynamics, 0, 1, 0.6f }, { vocalDynamics, 1, 2, 0.8f }, { drumDynamics, 1, 1, 1.0f },
+    };
+
+    auto input = signals::noise (24000, 1.5f, 9);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] *= (i / 3000) % 2 == 0 ? 0.05f : 1.0f;
+
+    for (const auto& c : cases)
+    {
+        const auto process = [&] (const std::vector<int>& sizes)
+        {
+            DynamicsModule module;
+            module.prepare (kRate);
+            DynamicsSettings s;
+            s.mode = c.mode;
+            s.stage = c.stage;
+            s.thresholdDb = -20.0f;
+            s.makeupDb = 6.0f;
+            s.mix = c.mix;
+            s.ceilingDb = -3.0f;
+            auto buffer = signals::makeBuffer (input, c.channels);
+            modules::runInBlocks (module, buffer, s, sizes);
+            return signals::channel (buffer, c.channels - 1);
+        };
+
+        EXPECT_EQ (signals::firstDifference (process ({ 512 }), process ({ 1, 63, 64, 65, 300, 2048 })), -1) << "mode " << c.mode;
+    }
+}
+
 TEST_F (DynamicsTest, MultiWithoutAmountsIsFlatAndPublishesItsBandGains)
 {
     settings.mode = multiDynamics;
