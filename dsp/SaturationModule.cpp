@@ -3,8 +3,8 @@
 #include "dsp/ChannelPair.h"
 #include "dsp/SaturationKernels.h"
 #include "dsp/SaturationVoicing.h"
-#include "dsp/VectorisedLoop.h"
 #include "dsp/SmoothedTarget.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <limits>
 
