@@ -255,8 +255,9 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         int count = 0;
         auto anyCurveChange = false;
 
-        // A frame that redesigns the voicing starts the next chunk.
-        while (start + count < numSamples && ! (count > 0 && redesignCountdown <= 1))
+        // A frame that redesigns the voicing starts the next chunk, so a chunk holds at most
+        // one redesign interval.
+        while (start + count < numSamples && count < kRedesignInterval && ! (count > 0 && redesignCountdown <= 1))
         {
             const auto i = start + count;
             auto& frame = frames[count];
