@@ -53,6 +53,22 @@ namespace
 
         bench::runBlocks (state, [&] (auto& buffer) { dynamics.process (buffer, settings); });
     }
+
+    // Only the limiter working: the compressor at 1:1, and the ceiling at a quarter of the
+    // noise's peak, so most blocks hold reductions.
+    void dynamicsLimiterAlone (benchmark::State& state)
+    {
+        DynamicsModule dynamics;
+        dynamics.prepare (bench::kSampleRate);
+
+        DynamicsSettings settings;
+        settings.mode = drumDynamics;
+        settings.ratio = 1.0f;
+        settings.stage = 0;
+        settings.ceilingDb = -12.0f;
+
+        bench::runBlocks (state, [&] (auto& buffer) { dynamics.process (buffer, settings); });
+    }
 }
 
 BENCHMARK (filterCharacter)
@@ -71,3 +87,5 @@ BENCHMARK (dynamicsMode)
     ->Args ({ 2, 0 })
     ->Args ({ 3, 0 })
     ->Args ({ 1, 1 });
+
+BENCHMARK (dynamicsLimiterAlone);

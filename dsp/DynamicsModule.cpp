@@ -26,6 +26,19 @@ namespace
         return dB > kSilenceDb ? std::exp (dB * kNepersPerDecibel) : 0.0f;
     }
 
+    // The smoother's next `n` values.
+    void fillSteps (juce::SmoothedValue<float>& smoother, float* out, int n) noexcept
+    {
+        if (! smoother.isSmoothing())
+        {
+            std::fill (out, out + n, smoother.getTargetValue());
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+            out[i] = smoother.getNextValue();
+    }
+
     void setSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, double seconds, float value)
     {
         smoother.reset (sampleRate, seconds);
@@ -107,16 +120,19 @@ int lookaheadLatencySamples (double sampleRate)
     return LookaheadLimiter::lookaheadForRate (sampleRate > 0.0 ? sampleRate : 48000.0) - 1;
 }
 
-float DynamicsModule::DryDelay::process (float x, int delay) noexcept
+void DynamicsModule::DryDelay::process (const float* in, float* out, int n, int delay) noexcept
 {
     const auto length = (int) line.size();
     const auto d = std::min (delay, length - 1);
+    auto* data = line.data();
 
-    line[(size_t) writeIndex] = x;
-    const auto r = writeIndex - d;
-    const auto out = line[(size_t) (r < 0 ? r + length : r)];
-    writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-    return out;
+    for (int i = 0; i < n; ++i)
+    {
+        data[writeIndex] = in[i];
+        const auto r = writeIndex - d;
+        out[i] = data[r < 0 ? r + length : r];
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+    }
 }
 
 void DynamicsModule::prepare (double newSampleRate)
@@ -207,39 +223,40 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
     setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
-float DynamicsModule::detectLevel (float x1, float x2, bool stereo, const DynamicsSettings& settings,
-                                   const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare) noexcept
+inline float DynamicsModule::detectLevel (DetectorState& state, float x1, float x2, bool stereo,
+                                          const DynamicsSettings& settings, const CompressorVoicing& voicing,
+                                          const Coefficients& c, float quietMeanSquare) noexcept
 {
     // Always an RMS detector: the running mean square of the frame.
     const auto power = stereo ? (x1 * x1 + x2 * x2) * 0.5f : x1 * x1;
-    detector.meanSquare = follow (detector.meanSquare, power, c.detector);
+    state.meanSquare = follow (state.meanSquare, power, c.detector);
 
     // 20 log10 of the RMS level, floored at -100 dB; below the knee the reduction is 0 whatever
     // the level.
     auto reduction = 0.0f;
 
-    if (detector.meanSquare >= quietMeanSquare)
+    if (state.meanSquare >= quietMeanSquare)
     {
-        const auto levelDb = detector.meanSquare > 0.0f ? std::max (0.5f * kDecibelsPerNeper * std::log (detector.meanSquare), kSilenceDb)
+        const auto levelDb = state.meanSquare > 0.0f ? std::max (0.5f * kDecibelsPerNeper * std::log (state.meanSquare), kSilenceDb)
                                                         : kSilenceDb;
         reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
     }
 
     if (! voicing.dualRelease)
     {
-        detector.envelope = follow (detector.envelope, reduction, reduction > detector.envelope ? c.attack : c.release);
-        detector.fastHalf = detector.slowHalf = detector.envelope * 0.5f;
+        state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
+        state.fastHalf = state.slowHalf = state.envelope * 0.5f;
     }
     else
     {
         // Half the reduction recovers quickly, half slowly.
         const auto half = reduction * 0.5f;
-        detector.fastHalf = follow (detector.fastHalf, half, half > detector.fastHalf ? c.attack : c.fastRelease);
-        detector.slowHalf = follow (detector.slowHalf, half, half > detector.slowHalf ? c.attack : c.slowRelease);
-        detector.envelope = detector.fastHalf + detector.slowHalf;
+        state.fastHalf = follow (state.fastHalf, half, half > state.fastHalf ? c.attack : c.fastRelease);
+        state.slowHalf = follow (state.slowHalf, half, half > state.slowHalf ? c.attack : c.slowRelease);
+        state.envelope = state.fastHalf + state.slowHalf;
     }
 
-    return detector.envelope;
+    return state.envelope;
 }
 
 float DynamicsModule::quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept
@@ -277,87 +294,135 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
     auto* second = stereo ? buffer.getWritePointer (1) : nullptr;
     DynamicsMeterReadings readings;
 
-    // Outside Multi the meter's reduction, compressor plus stage, is tracked as the smallest
-    // product of their gains and turned into dB once for the block.
-    auto lowestGain = 1.0f;
+    // The meter shows the largest sum of the compressor's and the stage's reductions in dB.
+    // While the compressor takes nothing that sum is the stage's alone, whose largest value
+    // comes from the smallest stage gain: its logarithm is then taken once for the block.
+    auto lowestStageFactor = 1.0f;
 
-    for (int i = 0; i < n; ++i)
+    // Each stage runs over a chunk of frames before the next: every stage's state depends only
+    // on its own earlier samples, so the order of the work changes nothing in the results.
+    for (int start = 0; start < n; start += kChunk)
     {
-        const auto x1 = first[i];
-        const auto x2 = stereo ? second[i] : 0.0f;
-        const auto dry1 = dryDelays[0].process (x1, dryDelay);
-        const auto dry2 = stereo ? dryDelays[1].process (x2, dryDelay) : 0.0f;
+        const auto count = std::min (kChunk, n - start);
+        auto* x1 = first + start;
+        auto* x2 = stereo ? second + start : nullptr;
 
-        const auto makeup = makeupGain.getNextValue();
-        const auto stageIn = stageInputGain.getNextValue();
-        const auto wetMix = mix.getNextValue();
-        const auto multiDepth = depth.getNextValue();
+        float dry1[kChunk], dry2[kChunk], y1[kChunk], y2[kChunk], wetMix[kChunk], stageGain[kChunk];
+        float reduction[kChunk], stageFactor[kChunk];
 
-        auto y1 = x1, y2 = x2;
-        auto reduction = 0.0f, compressorGainLinear = 1.0f;
-
-        if (multi)
-        {
-            multiband.process (y1, y2, stereo, multiDepth);
-            reduction = std::max ({ 0.0f, -multiband.getBandGainDb (0), -multiband.getBandGainDb (1),
-                                    -multiband.getBandGainDb (2) });
-        }
-        else
-        {
-            const auto envelope = detectLevel (x1, x2, stereo, settings, voicing, c, quiet);
-
-            if (envelope != 0.0f)
-            {
-                compressorGainLinear = decibelsToGain (-envelope);
-                y1 *= compressorGainLinear;
-                y2 *= compressorGainLinear;
-            }
-        }
-
-        const auto stageGain = stageIn * makeup;
-        y1 *= stageGain;
-        y2 *= stageGain;
-
-        // The stage's own gain, or the ratio by which the clipper lowered the peak.
-        auto stageFactor = 1.0f;
-
-        if (useLimiter)
-        {
-            const auto gain = limiter.processSampleGain (y1, stereo ? &y2 : nullptr, ceilingGain, c.limiterRelease);
-
-            if (gain < 0.9999f)
-                stageFactor = std::max (gain, 1.0e-7f);
-        }
-        else
-        {
-            const auto z1 = softClipSample (y1, ceilingGain, settings.clipSoft);
-            const auto z2 = stereo ? softClipSample (y2, ceilingGain, settings.clipSoft) : y2;
-            const auto before = std::max (std::abs (y1), std::abs (y2));
-            const auto after = std::max (std::abs (z1), std::abs (z2));
-
-            if (before > after + 0.00001f)
-            {
-                stageFactor = std::max (after, 1.0e-7f) / before;
-                readings.stageActive = true;
-            }
-
-            y1 = z1;
-            y2 = z2;
-        }
-
-        first[i] = (1.0f - wetMix) * dry1 + wetMix * y1;
+        dryDelays[0].process (x1, dry1, count, dryDelay);
 
         if (stereo)
-            second[i] = (1.0f - wetMix) * dry2 + wetMix * y2;
+            dryDelays[1].process (x2, dry2, count, dryDelay);
+
+        fillSteps (makeupGain, stageGain, count);
+        fillSteps (stageInputGain, y1, count);      // y1 holds the stage input gains for the moment
+        fillSteps (mix, wetMix, count);
+
+        for (int i = 0; i < count; ++i)
+            stageGain[i] = y1[i] * stageGain[i];
 
         if (multi)
-            readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (stageFactor) + reduction);
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                auto a = x1[i], b = stereo ? x2[i] : 0.0f;
+                multiband.process (a, b, stereo, depth.getNextValue());
+                y1[i] = a;
+                y2[i] = b;
+                reduction[i] = std::max ({ 0.0f, -multiband.getBandGainDb (0), -multiband.getBandGainDb (1),
+                                           -multiband.getBandGainDb (2) });
+            }
+        }
         else
-            lowestGain = std::min (lowestGain, stageFactor * compressorGainLinear);
+        {
+            // Stepped one by one, as skip () would round differently.
+            fillSteps (depth, reduction, count);
 
-        readings.stageActive = readings.stageActive || (useLimiter && stageFactor < kStageActiveGain);
-        readings.outputPeak = std::max ({ readings.outputPeak, std::abs (first[i]), stereo ? std::abs (second[i]) : 0.0f });
+            // A copy the compiler may keep in registers while the samples are stored.
+            auto state = detector;
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto a = x1[i], b = stereo ? x2[i] : 0.0f;
+                const auto r = detectLevel (state, a, b, stereo, settings, voicing, c, quiet);
+                const auto g = r != 0.0f ? decibelsToGain (-r) : 1.0f;
+                y1[i] = r != 0.0f ? a * g : a;
+                y2[i] = r != 0.0f ? b * g : b;
+                reduction[i] = r;
+            }
+
+            detector = state;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            y1[i] *= stageGain[i];
+            y2[i] *= stageGain[i];
+        }
+
+        // The stage's own gain, or the ratio by which the clipper lowered the peak.
+        if (useLimiter)
+        {
+            limiter.processBlock (y1, stereo ? y2 : nullptr, count, ceilingGain, c.limiterRelease, stageFactor);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto gain = stageFactor[i];
+                stageFactor[i] = gain < 0.9999f ? std::max (gain, 1.0e-7f) : 1.0f;
+                readings.stageActive = readings.stageActive || stageFactor[i] < kStageActiveGain;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto z1 = softClipSample (y1[i], ceilingGain, settings.clipSoft);
+                const auto z2 = stereo ? softClipSample (y2[i], ceilingGain, settings.clipSoft) : y2[i];
+                const auto before = std::max (std::abs (y1[i]), std::abs (y2[i]));
+                const auto after = std::max (std::abs (z1), std::abs (z2));
+                stageFactor[i] = 1.0f;
+
+                if (before > after + 0.00001f)
+                {
+                    stageFactor[i] = std::max (after, 1.0e-7f) / before;
+                    readings.stageActive = true;
+                }
+
+                y1[i] = z1;
+                y2[i] = z2;
+            }
+        }
+
+        auto peak = readings.outputPeak;
+
+        for (int i = 0; i < count; ++i)
+        {
+            x1[i] = (1.0f - wetMix[i]) * dry1[i] + wetMix[i] * y1[i];
+            peak = std::max (peak, std::abs (x1[i]));
+        }
+
+        if (stereo)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                x2[i] = (1.0f - wetMix[i]) * dry2[i] + wetMix[i] * y2[i];
+                peak = std::max (peak, std::abs (x2[i]));
+            }
+        }
+
+        readings.outputPeak = peak;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (reduction[i] != 0.0f)
+                readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
+            else
+                lowestStageFactor = std::min (lowestStageFactor, stageFactor[i]);
+        }
     }
+
+    readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (lowestStageFactor));
 
     if (multi)
     {
@@ -365,10 +430,6 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             readings.bandGainDb[b] = multiband.getBandGainDb (b);
 
         readings.dominantBandGainDb = dominantBandGain (readings.bandGainDb);
-    }
-    else
-    {
-        readings.maxReductionDb = std::max (0.0f, stageReductionDb (lowestGain));
     }
 
     publish (readings, multi);

@@ -116,14 +116,17 @@ private:
         std::vector<float> line;
         int writeIndex = 0;
 
-        float process (float x, int delay) noexcept;
+        // Writes n samples in and reads each back `delay` samples later.
+        void process (const float* in, float* out, int n, int delay) noexcept;
     };
 
     void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
-    float detectLevel (float x1, float x2, bool stereo, const DynamicsSettings& settings,
-                       const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare) noexcept;
+    static float detectLevel (DetectorState& state, float x1, float x2, bool stereo, const DynamicsSettings& settings,
+                              const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare) noexcept;
     static float quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept;
     void publish (const DynamicsMeterReadings& readings, bool multi) noexcept;
+
+    static constexpr int kChunk = 64;      // frames each stage runs over before the next
 
     double sampleRate = 48000.0;
     DetectorState detector;

@@ -13,10 +13,8 @@ void LookaheadLimiter::prepare (double sampleRate)
 {
     lookahead = lookaheadForRate (sampleRate > 0.0 ? sampleRate : 48000.0);
 
-    capacity = lookahead + 1;
-    windowLength = lookahead;
-    queueGains.assign ((size_t) capacity, 1.0f);
-    queueStamps.assign ((size_t) capacity, 0);
+    runGains.assign ((size_t) lookahead, 1.0f);
+    previousRunTails.assign ((size_t) lookahead + 1, 1.0f);
 
     windowSize = lookahead;
     window.assign ((size_t) windowSize, 1.0f);
@@ -29,8 +27,10 @@ void LookaheadLimiter::prepare (double sampleRate)
 
 void LookaheadLimiter::reset() noexcept
 {
-    head = tail = count = 0;
-    sampleCounter = 0;
+    std::fill (runGains.begin(), runGains.end(), 1.0f);
+    std::fill (previousRunTails.begin(), previousRunTails.end(), 1.0f);
+    runPosition = 0;
+    runMinimum = 1.0f;
 
     std::fill (window.begin(), window.end(), 1.0f);
     windowSum = (double) windowSize;
@@ -45,91 +45,119 @@ void LookaheadLimiter::reset() noexcept
     restingGain = 1.0f;
 }
 
-float LookaheadLimiter::windowMinimum (float target) noexcept
+void LookaheadLimiter::processBlock (float* first, float* second, int n, float ceilingGain, float releaseCoefficient,
+                                     float* gains) noexcept
 {
-    while (count > 0)
+    constexpr int chunk = 64;
+    const auto riseCoefficient = 1.0f - releaseCoefficient;
+
+    for (int start = 0; start < n; start += chunk)
     {
-        const auto back = tail == 0 ? capacity - 1 : tail - 1;
+        const auto frames = std::min (chunk, n - start);
+        auto* a = first + start;
+        auto* b = second != nullptr ? second + start : nullptr;
+        auto* g = gains + start;
+        float peaks[chunk], targets[chunk];
 
-        if (queueGains[(size_t) back] < target)
-            break;
+        if (b != nullptr)
+            for (int i = 0; i < frames; ++i)
+                peaks[i] = std::max (std::abs (a[i]), std::abs (b[i]));
+        else
+            for (int i = 0; i < frames; ++i)
+                peaks[i] = std::abs (a[i]);
 
-        tail = back;
-        --count;
+        // The gain each frame needs, ceiling / peak over the ceiling and 1 otherwise. Without a
+        // branch: at a ceiling of at least 1e-9, ceiling / max (peak, 1e-9) is below 1 exactly
+        // when the peak is over the ceiling (and NaN only for a NaN peak).
+        if (ceilingGain >= 1.0e-9f)
+            for (int i = 0; i < frames; ++i)
+                targets[i] = std::min (1.0f, ceilingGain / std::max (peaks[i], 1.0e-9f));
+        else
+            for (int i = 0; i < frames; ++i)
+                targets[i] = peaks[i] > ceilingGain ? ceilingGain / std::max (peaks[i], 1.0e-9f) : 1.0f;
+
+        // The state in locals, so that the stores of the gains need not reload it.
+        auto* run = runGains.data();
+        auto* tails = previousRunTails.data();
+        auto* windowValue = window.data();
+        auto env = envelope;
+        auto sum = windowSum;
+        auto position = runPosition, index = windowIndex, atRest = samplesAtRest;
+        auto minimum = runMinimum;
+        auto held = restingGain;
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto target = targets[i];
+            minimum = position == 0 ? target : std::min (minimum, target);
+            run[position] = target;
+            const auto windowMinimum = std::min (tails[position + 1], minimum);
+
+            if (++position == lookahead)
+            {
+                for (int k = lookahead - 1; k >= 0; --k)
+                    tails[k] = std::min (run[k], tails[k + 1]);
+
+                position = 0;
+            }
+
+            if (atRest >= windowSize && target == 1.0f)
+            {
+                // Every gain in the window is 1: the envelope stays 1 and the window and its
+                // sum keep their ones.
+                index = index + 1 == windowSize ? 0 : index + 1;
+                g[i] = held;
+                continue;
+            }
+
+            // Instant attack to the window minimum, exponential release toward unity.
+            env = std::min (releaseCoefficient * env + riseCoefficient, windowMinimum);
+
+            sum += (double) env - (double) windowValue[index];
+            windowValue[index] = env;
+            index = index + 1 == windowSize ? 0 : index + 1;
+            const auto gain = (float) std::min (std::max (sum / windowSize, 0.0), 1.0);
+
+            atRest = env == 1.0f ? atRest + 1 : 0;
+            held = gain;
+            g[i] = gain;
+        }
+
+        envelope = env;
+        windowSum = sum;
+        runPosition = position;
+        runMinimum = minimum;
+        windowIndex = index;
+        samplesAtRest = atRest;
+        restingGain = held;
+
+        delayBlock (firstDelay, firstWriteIndex, a, g, frames);
+
+        if (b != nullptr)
+            delayBlock (secondDelay, secondWriteIndex, b, g, frames);
     }
-
-    queueGains[(size_t) tail] = target;
-    queueStamps[(size_t) tail] = sampleCounter;
-    tail = tail + 1 == capacity ? 0 : tail + 1;
-    ++count;
-
-    while (count > 0 && queueStamps[(size_t) head] <= sampleCounter - windowLength)
-    {
-        head = head + 1 == capacity ? 0 : head + 1;
-        --count;
-    }
-
-    ++sampleCounter;
-    return queueGains[(size_t) head];
 }
 
-float LookaheadLimiter::delay (std::vector<float>& line, int& writeIndex, float x) noexcept
+void LookaheadLimiter::delayBlock (std::vector<float>& line, int& writeIndex, float* io, const float* gains, int n) noexcept
 {
     const auto length = (int) line.size();
     const auto d = std::min (lookahead - 1, length - 1);
+    auto* data = line.data();
 
-    line[(size_t) writeIndex] = x;
-    const auto r = writeIndex - d;
-    const auto out = line[(size_t) (r < 0 ? r + length : r)];
-    writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-    return out;
+    for (int i = 0; i < n; ++i)
+    {
+        data[writeIndex] = io[i];
+        const auto r = writeIndex - d;
+        io[i] = gains[i] * data[r < 0 ? r + length : r];
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+    }
 }
 
 float LookaheadLimiter::processSampleGain (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept
 {
-    const auto peak = second != nullptr ? std::max (std::abs (first), std::abs (*second)) : std::abs (first);
-
-    if (samplesAtRest >= windowSize && peak <= ceilingGain)
-        return restingStep (first, second);
-
-    const auto target = peak > ceilingGain ? ceilingGain / std::max (peak, 1.0e-9f) : 1.0f;
-
-    // Instant attack to the window minimum, exponential release toward unity.
-    envelope = std::min (releaseCoefficient * envelope + (1.0f - releaseCoefficient), windowMinimum (target));
-
-    windowSum += (double) envelope - (double) window[(size_t) windowIndex];
-    window[(size_t) windowIndex] = envelope;
-    windowIndex = windowIndex + 1 == windowSize ? 0 : windowIndex + 1;
-    const auto gain = (float) std::clamp (windowSum / windowSize, 0.0, 1.0);
-
-    // Once the envelope has stayed at 1 for a whole window, every gain in the queue and the
-    // window is 1 and the state only moves on, until a peak over the ceiling arrives.
-    samplesAtRest = envelope == 1.0f && count == 1 ? samplesAtRest + 1 : 0;
-    restingGain = gain;
-
-    first = gain * delay (firstDelay, firstWriteIndex, first);
-
-    if (second != nullptr)
-        *second = gain * delay (secondDelay, secondWriteIndex, *second);
-
+    float gain;
+    processBlock (&first, second, 1, ceilingGain, releaseCoefficient, &gain);
     return gain;
-}
-
-float LookaheadLimiter::restingStep (float& first, float* second) noexcept
-{
-    // What windowMinimum (1) and the window step do at rest: the queue's one entry takes the
-    // new stamp, and the window and its sum keep their ones.
-    const auto back = tail == 0 ? capacity - 1 : tail - 1;
-    queueStamps[(size_t) back] = sampleCounter;
-    ++sampleCounter;
-    windowIndex = windowIndex + 1 == windowSize ? 0 : windowIndex + 1;
-
-    first = restingGain * delay (firstDelay, firstWriteIndex, first);
-
-    if (second != nullptr)
-        *second = restingGain * delay (secondDelay, secondWriteIndex, *second);
-
-    return restingGain;
 }
 
 float LookaheadLimiter::processSample (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept

@@ -19,6 +19,10 @@ public:
     // The same step returning the gain it applied.
     float processSampleGain (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept;
 
+    // The same step over n frames in place (second may be null); gains receives each frame's gain.
+    void processBlock (float* first, float* second, int n, float ceilingGain, float releaseCoefficient,
+                       float* gains) noexcept;
+
     // The reduction in dB that processSample reports for a gain.
     static float reductionDb (float gain) noexcept;
 
@@ -31,15 +35,18 @@ public:
     static int lookaheadForRate (double sampleRate) noexcept;
 
 private:
-    float windowMinimum (float target) noexcept;
-    float restingStep (float& first, float* second) noexcept;
-    float delay (std::vector<float>& line, int& writeIndex, float x) noexcept;
+    void delayBlock (std::vector<float>& line, int& writeIndex, float* io, const float* gains, int n) noexcept;
 
-    // Monotonic double-ended queue of candidate gains with their sample stamps.
-    std::vector<float> queueGains;
-    std::vector<int64_t> queueStamps;
-    int capacity = 0, windowLength = 0, head = 0, tail = 0, count = 0;
-    int64_t sampleCounter = 0;
+    // The sliding minimum of the needed gains over the last `lookahead` frames, kept by runs of
+    // `lookahead` frames: the minimum of the run so far, and for each position of the run before
+    // it the minimum from there to that run's end. A window takes the tail of the previous run
+    // and the head of the current one, so it is one comparison of each, with no branch on the
+    // data. Before the first run ends the earlier run counts as gains of 1, which change no
+    // minimum.
+    std::vector<float> runGains;           // the current run's needed gains
+    std::vector<float> previousRunTails;   // lookahead + 1 minima; the last is 1
+    int runPosition = 0;
+    float runMinimum = 1.0f;
 
     std::vector<float> window;
     double windowSum = 0.0;
@@ -51,7 +58,8 @@ private:
     int lookahead = 96;
     float envelope = 1.0f;
 
-    // Samples for which the envelope has been 1 with one entry queued, and the gain then.
+    // Frames for which the envelope has been 1, and the gain then: after a whole window of
+    // them every gain in the window is 1 and the state only moves on.
     int samplesAtRest = 0;
     float restingGain = 1.0f;
 };

@@ -1,8 +1,11 @@
 #include "dsp/SaturationModule.h"
 
+#include "dsp/ChannelPair.h"
 #include "dsp/OnePole.h"
+#include "dsp/SaturationKernels.h"
 #include "dsp/SaturationVoicing.h"
 #include "dsp/SmoothedTarget.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <limits>
 
@@ -10,7 +13,6 @@ namespace
 {
     constexpr double kRampSeconds = 0.02;
     constexpr double kFastSettleSeconds = 0.04;
-    constexpr int kRedesignInterval = 32;           // frames between voicing redesigns
     constexpr float kRedesignThreshold = 1.0e-5f;
     constexpr float kActiveDrive = 0.0001f;
     constexpr float kTiltDb = 9.0f;
@@ -21,11 +23,36 @@ namespace
     constexpr float kDecibelsPerNeper = 8.6858896f;     // 20 / ln 10: the natural logarithm is the faster one
     constexpr float kNepersPerDecibel = 0.11512925f;    // ln 10 / 20
 
-    float lowpass (float& state, float x, float coefficient) noexcept
+    template <typename Lanes>
+    Lanes lowpass (Lanes& state, Lanes x, Lanes coefficient) noexcept
     {
         state += (x - state) * coefficient;
         return state;
     }
+
+    // The channels a lane type covers: the first alone, or the first and second side by side.
+    // Stage buffers hold the lanes of each frame one after the other.
+    template <typename Lanes> struct LaneAccess;
+
+    template <> struct LaneAccess<float>
+    {
+        static constexpr int width = 1;
+
+        static float gather (float first, float) noexcept { return first; }
+        static void scatter (float v, float& first, float&) noexcept { first = v; }
+        static float load (const float* p) noexcept { return *p; }
+        static void store (float v, float* p) noexcept { *p = v; }
+    };
+
+    template <> struct LaneAccess<FloatPair>
+    {
+        static constexpr int width = 2;
+
+        static FloatPair gather (float first, float second) noexcept { return { first, second }; }
+        static void scatter (FloatPair v, float& first, float& second) noexcept { first = v.first(); second = v.second(); }
+        static FloatPair load (const float* p) noexcept { return FloatPair::load (p); }
+        static void store (FloatPair v, float* p) noexcept { v.store (p); }
+    };
 
     float decibelsToGain (float dB) noexcept
     {
@@ -50,6 +77,15 @@ void SaturationModule::VoicingBiquad::setCoefficients (const double (&c)[5]) noe
     a1 = c[3];
     a2 = c[4];
     identity = b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0;
+}
+
+void SaturationModule::VoicingBiquad::processPair (float* io) noexcept
+{
+    const DoublePair in (FloatPair::load (io));
+    const auto out = DoublePair (b0) * in + DoublePair::load (z1);
+    (DoublePair (b1) * in - DoublePair (a1) * out + DoublePair::load (z2)).store (z1);
+    (DoublePair (b2) * in - DoublePair (a2) * out).store (z2);
+    out.rounded().store (io);
 }
 
 void SaturationModule::VoicingBiquad::clearState() noexcept
@@ -172,7 +208,6 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     if (mode != currentMode)
         startCharacter (mode);
 
-    const auto& dynamics = characterDynamics (mode);
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -180,79 +215,130 @@ void SaturationModule::process (juce::AudioBuffer<float>& buffer, const Saturati
     const auto rampsAtRest = ! driveSmoother.isSmoothing() && ! lowGainSmoother.isSmoothing()
                              && ! highGainSmoother.isSmoothing() && ! mixSmoother.isSmoothing();
 
-    for (int i = 0; i < numSamples; ++i)
+    switch (mode)
     {
-        FrameValues frame {};
-
-        if (rampsAtRest)
-        {
-            frame.drive = driveSmoother.getTargetValue();
-            frame.lowGain = lowGainSmoother.getTargetValue();
-            frame.highGain = highGainSmoother.getTargetValue();
-            frame.mix = mixSmoother.getTargetValue();
-        }
-        else
-        {
-            frame.drive = driveSmoother.getNextValue();
-            frame.lowGain = lowGainSmoother.getNextValue();
-            frame.highGain = highGainSmoother.getNextValue();
-            frame.mix = mixSmoother.getNextValue();
-        }
-
-        const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
-        const auto compressing = dynamics.ratio > 1.0f && frame.drive > kActiveDrive;
-        const auto levelDb = advanceDetector (detectorInput, compressing);
-
-        // Loud material gets the full drive, quiet material the drive reduced by the character's depth.
-        frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
-
-        if (compressing)
-        {
-            const auto threshold = dynamics.thresholdDb;
-            const auto gainDb = frame.drive * (1.0f - 1.0f / dynamics.ratio)
-                                * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
-            gainTarget = decibelsToGain (gainDb);
-        }
-        else
-        {
-            gainTarget = 1.0f;
-        }
-
-        compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
-
-        if (frame.effectiveDrive != curveDrive)
-        {
-            curve = makeSaturationCurve (mode, frame.effectiveDrive);
-            curveDrive = frame.effectiveDrive;
-            channels[0].previousAntiderivative.valid = channels[1].previousAntiderivative.valid = false;
-        }
-
-        frame.residualCoefficient = fastSettleCountdown > 0 ? fastResidualCoefficient : slowResidualCoefficient;
-
-        if (fastSettleCountdown > 0)
-            --fastSettleCountdown;
-
-        const auto voicingDrive = frame.drive > kActiveDrive ? std::sqrt (frame.drive) : 0.0f;
-        frame.voiced = voicingDrive > 0.0f;
-
-        if (--redesignCountdown <= 0)
-        {
-            redesignCountdown = kRedesignInterval;
-
-            if (std::abs (voicingDrive - lastDesignDrive) > kRedesignThreshold)
-            {
-                designVoicing (voicingDrive);
-                lastDesignDrive = voicingDrive;
-            }
-        }
-
-        left[i] = processSample (0, left[i], frame);
-
-        if (right != nullptr)
-            right[i] = processSample (1, right[i], frame);
+        case saturationMode::tape:        processFrames<saturationMode::tape> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::tube:        processFrames<saturationMode::tube> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::drive:       processFrames<saturationMode::drive> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::fuzz:        processFrames<saturationMode::fuzz> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::air:         processFrames<saturationMode::air> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::console:     processFrames<saturationMode::console> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::transformer: processFrames<saturationMode::transformer> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::soft:        processFrames<saturationMode::soft> (left, right, numSamples, rampsAtRest); break;
+        case saturationMode::hard:
+        default:                          processFrames<saturationMode::hard> (left, right, numSamples, rampsAtRest); break;
     }
 
     clearNonFiniteState();
+}
+
+// The frames of one block in one character, the character known to the compiler. The frames
+// go in chunks that a voicing redesign can only start: first the values of each frame of the
+// chunk, then each channel's path stage by stage over the chunk. Every state belongs to one
+// stage and sees its samples in order, so the results are those of a frame-by-frame walk,
+// while the work of neighbouring frames, most of all their curves' exponentials and
+// logarithms, can overlap.
+template <int Mode>
+void SaturationModule::processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept
+{
+    const auto& dynamics = characterDynamics (Mode);
+
+    for (int start = 0; start < numSamples;)
+    {
+        FrameValues frames[kRedesignInterval];
+        SaturationCurve curves[kRedesignInterval];
+        int count = 0;
+        auto anyCurveChange = false;
+
+        // A frame that redesigns the voicing starts the next chunk, so a chunk holds at most
+        // one redesign interval.
+        while (start + count < numSamples && count < kRedesignInterval && ! (count > 0 && redesignCountdown <= 1))
+        {
+            const auto i = start + count;
+            auto& frame = frames[count];
+
+            if (rampsAtRest)
+            {
+                frame.drive = driveSmoother.getTargetValue();
+                frame.lowGain = lowGainSmoother.getTargetValue();
+                frame.highGain = highGainSmoother.getTargetValue();
+                frame.mix = mixSmoother.getTargetValue();
+            }
+            else
+            {
+                frame.drive = driveSmoother.getNextValue();
+                frame.lowGain = lowGainSmoother.getNextValue();
+                frame.highGain = highGainSmoother.getNextValue();
+                frame.mix = mixSmoother.getNextValue();
+            }
+
+            const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
+            const auto compressing = dynamics.ratio > 1.0f && frame.drive > kActiveDrive;
+            const auto levelDb = advanceDetector (detectorInput, compressing);
+
+            // Loud material gets the full drive, quiet material the drive reduced by the character's depth.
+            frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
+
+            if (compressing)
+            {
+                const auto threshold = dynamics.thresholdDb;
+                const auto gainDb = frame.drive * (1.0f - 1.0f / dynamics.ratio)
+                                    * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
+                gainTarget = decibelsToGain (gainDb);
+            }
+            else
+            {
+                gainTarget = 1.0f;
+            }
+
+            compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
+            frame.compressorGain = compressorGain;
+            frame.curveChanged = frame.effectiveDrive != curveDrive;
+
+            if (frame.curveChanged)
+            {
+                curve = makeSaturationCurve (Mode, frame.effectiveDrive);
+                curveDrive = frame.effectiveDrive;
+                anyCurveChange = true;
+            }
+
+            curves[count] = curve;
+            frame.residualCoefficient = fastSettleCountdown > 0 ? fastResidualCoefficient : slowResidualCoefficient;
+
+            if (fastSettleCountdown > 0)
+                --fastSettleCountdown;
+
+            const auto voicingDrive = frame.drive > kActiveDrive ? std::sqrt (frame.drive) : 0.0f;
+            frame.voiced = voicingDrive > 0.0f;
+
+            if (--redesignCountdown <= 0)
+            {
+                redesignCountdown = kRedesignInterval;
+
+                if (std::abs (voicingDrive - lastDesignDrive) > kRedesignThreshold)
+                {
+                    designVoicing (voicingDrive);
+                    lastDesignDrive = voicingDrive;
+                }
+            }
+
+            ++count;
+        }
+
+        if (right != nullptr)
+        {
+            processChannels<Mode, FloatPair> (left + start, right + start, count, frames, curves);
+        }
+        else
+        {
+            processChannels<Mode, float> (left + start, nullptr, count, frames, curves);
+
+            if (anyCurveChange)
+                channels[1].previousAntiderivative.valid = false;
+        }
+
+        start += count;
+    }
 }
 
 // The envelopes whose level lies within the hysteresis, less a margin, of the held level.
@@ -307,97 +393,231 @@ void SaturationModule::designVoicing (float voicingDrive) noexcept
     voicing[1].setCoefficients (coefficients);
 }
 
-float SaturationModule::antialiased (ChannelState& state, float input, float amount) noexcept
+// The channel path over a chunk, for the first channel or for both side by side.
+template <int Mode, typename Lanes>
+QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float* right, int count, const FrameValues* frames,
+                                                              const SaturationCurve* curves) noexcept
 {
-    const auto y = saturateAntialiased (currentMode, input, state.previousInput, curve, amount, state.previousAntiderivative);
-    state.previousInput = input;
-    return y;
-}
-
-float SaturationModule::processSample (int channel, float x, const FrameValues& frame) noexcept
-{
-    auto& s = channels[channel];
-    const auto ed = frame.effectiveDrive;
+    using Access = LaneAccess<Lanes>;
+    constexpr int width = Access::width;
+    auto& first = channels[0];
+    auto& second = channels[1];
     const auto a = tiltCoefficient;
+    const auto input = [&] (int i) { return Access::gather (left[i], width > 1 ? right[i] : 0.0f); };
 
-    const auto tiltLow = lowpass (s.inputTilt, x, a);
-    const auto u = frame.lowGain * tiltLow + frame.highGain * (x - tiltLow);
-    float y;
+    constexpr auto length = (size_t) (width * kRedesignInterval);
+    float u[length], shaperIn[length], low[length], out[length];
 
-    switch (currentMode)
+    // Tilt, and the character's band split in front of the curve.
+    {
+        auto tilt = Access::gather (first.inputTilt, second.inputTilt);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = input (i);
+            const auto& frame = frames[i];
+            const auto tiltLow = lowpass (tilt, x, Lanes (a));
+            Access::store (Lanes (frame.lowGain) * tiltLow + Lanes (frame.highGain) * (x - tiltLow), u + width * i);
+        }
+
+        Access::scatter (tilt, first.inputTilt, second.inputTilt);
+    }
+
+    switch (Mode)
     {
         case saturationMode::air:
         {
-            // Only the harmonics generated from the highs are added.
-            const auto h = u - lowpass (s.airSplit, u, airSplitCoefficient);
-            y = u + (0.5f * ed + 0.2f) * (antialiased (s, h, ed) - h);
+            auto split = Access::gather (first.airSplit, second.airSplit);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto v = Access::load (u + width * i);
+                Access::store (v - lowpass (split, v, Lanes (airSplitCoefficient)), shaperIn + width * i);
+            }
+
+            Access::scatter (split, first.airSplit, second.airSplit);
             break;
         }
 
         case saturationMode::drive:
         {
             // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
-            const auto low = lowpass (s.driveLowSplit, u, driveLowSplitCoefficient);
-            const auto h = u - low;
-            const auto band = lowpass (s.driveBandUpper, h, driveBandUpperCoefficient)
-                              - lowpass (s.driveBandLower, h, driveBandLowerCoefficient);
-            const auto shaped = antialiased (s, h + band * 1.6f * ed, ed);
-            y = shaped + (lowpass (s.drivePostLowpass, shaped, drivePostLowpassCoefficient) - shaped) * ed + low;
+            auto lowSplit = Access::gather (first.driveLowSplit, second.driveLowSplit);
+            auto upper = Access::gather (first.driveBandUpper, second.driveBandUpper);
+            auto lower = Access::gather (first.driveBandLower, second.driveBandLower);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto v = Access::load (u + width * i);
+                const auto l = lowpass (lowSplit, v, Lanes (driveLowSplitCoefficient));
+                const auto h = v - l;
+                const auto band = lowpass (upper, h, Lanes (driveBandUpperCoefficient))
+                                  - lowpass (lower, h, Lanes (driveBandLowerCoefficient));
+                Access::store (l, low + width * i);
+                Access::store (h + band * Lanes (1.6f) * Lanes (frames[i].effectiveDrive), shaperIn + width * i);
+            }
+
+            Access::scatter (lowSplit, first.driveLowSplit, second.driveLowSplit);
+            Access::scatter (upper, first.driveBandUpper, second.driveBandUpper);
+            Access::scatter (lower, first.driveBandLower, second.driveBandLower);
             break;
         }
 
         case saturationMode::transformer:
         {
             // Only the lows are saturated.
-            const auto low = lowpass (s.transformerSplit, u, transformerSplitCoefficient);
-            y = u - low + antialiased (s, low, ed);
+            auto split = Access::gather (first.transformerSplit, second.transformerSplit);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto l = lowpass (split, Access::load (u + width * i), Lanes (transformerSplitCoefficient));
+                Access::store (l, low + width * i);
+                Access::store (l, shaperIn + width * i);
+            }
+
+            Access::scatter (split, first.transformerSplit, second.transformerSplit);
             break;
         }
 
         default:
-            y = antialiased (s, u, ed);
+            std::copy (u, u + width * count, shaperIn);
             break;
     }
 
-    if (frame.drive > kActiveDrive)
+    // The anti-aliased curve, channel by channel; a new curve makes the carried antiderivative stale.
+    for (int c = 0; c < width; ++c)
     {
-        auto& o = residualOffset[channel];
-        const auto generated = y - u;
-        o += (generated - o) * frame.residualCoefficient;
-        y = generated - o + u;
-    }
-    else
-    {
-        residualOffset[channel] = 0.0f;
-    }
+        auto& s = channels[c];
+        auto previous = s.previousInput;
+        auto memo = s.previousAntiderivative;
 
-    // The exact inverse of the input tilt.
-    const auto delta = frame.lowGain - frame.highGain;
-    auto out = (y - (1.0f - a) * delta * s.deEmphasis) / (a * delta + frame.highGain);
-    s.deEmphasis += (out - s.deEmphasis) * a;
+        for (int i = 0; i < count; ++i)
+        {
+            if (frames[i].curveChanged)
+                memo.valid = false;
 
-    if (colourDepth != 0.0f && frame.drive > kActiveDrive)
-    {
-        const auto lp = lowpass (s.outputTilt, out, a);
-        const auto t = frame.drive * colourDepth;
-        out = (out - lp) * (1.0f + t) + (1.0f - t) * lp;
+            const auto in = shaperIn[width * i + c];
+            out[width * i + c] = saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], frames[i].effectiveDrive, memo);
+            previous = in;
+        }
+
+        s.previousInput = previous;
+        s.previousAntiderivative = memo;
     }
 
-    if (frame.voiced)
+    // The character's recombination, the offset remover, the de-emphasis and the output tilt.
     {
+        auto postLowpass = Access::gather (first.drivePostLowpass, second.drivePostLowpass);
+        auto deEmphasis = Access::gather (first.deEmphasis, second.deEmphasis);
+        auto outputTilt = Access::gather (first.outputTilt, second.outputTilt);
+        auto offset = Access::gather (residualOffset[0], residualOffset[1]);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& frame = frames[i];
+            const auto ed = frame.effectiveDrive;
+            const auto shaped = Access::load (out + width * i);
+            const auto v = Access::load (u + width * i);
+            Lanes y;
+
+            switch (Mode)
+            {
+                case saturationMode::air:
+                    // Only the harmonics generated from the highs are added.
+                    y = v + Lanes (0.5f * ed + 0.2f) * (shaped - Access::load (shaperIn + width * i));
+                    break;
+
+                case saturationMode::drive:
+                    y = shaped + (lowpass (postLowpass, shaped, Lanes (drivePostLowpassCoefficient)) - shaped) * Lanes (ed)
+                        + Access::load (low + width * i);
+                    break;
+
+                case saturationMode::transformer:
+                    y = v - Access::load (low + width * i) + shaped;
+                    break;
+
+                default:
+                    y = shaped;
+                    break;
+            }
+
+            if (frame.drive > kActiveDrive)
+            {
+                const auto generated = y - v;
+                offset += (generated - offset) * Lanes (frame.residualCoefficient);
+                y = generated - offset + v;
+            }
+            else
+            {
+                offset = Lanes (0.0f);
+            }
+
+            // The exact inverse of the input tilt.
+            const auto delta = frame.lowGain - frame.highGain;
+            auto o = (y - Lanes ((1.0f - a) * delta) * deEmphasis) / Lanes (a * delta + frame.highGain);
+            deEmphasis += (o - deEmphasis) * Lanes (a);
+
+            if (colourDepth != 0.0f && frame.drive > kActiveDrive)
+            {
+                const auto lp = lowpass (outputTilt, o, Lanes (a));
+                const auto t = frame.drive * colourDepth;
+                o = (o - lp) * Lanes (1.0f + t) + Lanes (1.0f - t) * lp;
+            }
+
+            Access::store (o, out + width * i);
+        }
+
+        Access::scatter (postLowpass, first.drivePostLowpass, second.drivePostLowpass);
+        Access::scatter (deEmphasis, first.deEmphasis, second.deEmphasis);
+        Access::scatter (outputTilt, first.outputTilt, second.outputTilt);
+        Access::scatter (offset, residualOffset[0], residualOffset[1]);
+    }
+
+    // The voicing pair, designed for the whole chunk; the channels side by side while both
+    // filters must run on both.
+    for (int i = 0; i < count; ++i)
+    {
+        if (! frames[i].voiced)
+            continue;
+
         for (auto& biquad : voicing)
-            if (! biquad.identity)
-                out = (float) biquad.process (channel, (double) out);
+        {
+            if constexpr (width == 2)
+            {
+                if (biquad.mustRun (0) && biquad.mustRun (1))
+                {
+                    biquad.processPair (out + 2 * i);
+                    continue;
+                }
+            }
+
+            for (int c = 0; c < width; ++c)
+                if (biquad.mustRun (c))
+                    out[width * i + c] = (float) biquad.process (c, (double) out[width * i + c]);
+        }
     }
 
-    // The compressor leaves the part below 5 Hz unscaled.
-    if (compressorGain != 1.0f)
+    // The compressor leaves the part below 5 Hz unscaled; then the mix.
     {
-        const auto l = lowpass (compressorSplit[channel], out, compressorSplitCoefficient);
-        out = (out - l) * compressorGain + l;
-    }
+        auto split = Access::gather (compressorSplit[0], compressorSplit[1]);
 
-    return x + (out - x) * frame.mix;
+        for (int i = 0; i < count; ++i)
+        {
+            auto o = Access::load (out + width * i);
+            const auto gain = frames[i].compressorGain;
+
+            if (gain != 1.0f)
+            {
+                const auto l = lowpass (split, o, Lanes (compressorSplitCoefficient));
+                o = (o - l) * Lanes (gain) + l;
+            }
+
+            const auto x = input (i);
+            Access::scatter (x + (o - x) * Lanes (frames[i].mix), left[i], width > 1 ? right[i] : left[i]);
+        }
+
+        Access::scatter (split, compressorSplit[0], compressorSplit[1]);
+    }
 }
 
 // A non-finite input would otherwise stay in the recursive states for good.

@@ -43,7 +43,14 @@ private:
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
         double z1[2] {}, z2[2] {};
-        bool identity = true;   // passes every finite sample unchanged, so it need not run
+        bool identity = true;   // with zero state passes every finite sample unchanged
+
+        // An identity filter still holding the state of earlier coefficients must run until
+        // that state has drained (two samples); only then may it be skipped.
+        bool mustRun (int channel) const noexcept
+        {
+            return ! identity || z1[channel] != 0.0 || z2[channel] != 0.0;
+        }
 
         double process (int channel, double in) noexcept
         {
@@ -53,6 +60,9 @@ private:
             return out;
         }
 
+        // The same step on both channels at once, in place on io[0] and io[1].
+        void processPair (float* io) noexcept;
+
         void setCoefficients (const double (&c)[5]) noexcept;
         void clearState() noexcept;
         bool isFinite() const noexcept;
@@ -60,8 +70,8 @@ private:
 
     struct FrameValues
     {
-        float drive, effectiveDrive, lowGain, highGain, mix, residualCoefficient;
-        bool voiced;
+        float drive, effectiveDrive, lowGain, highGain, mix, residualCoefficient, compressorGain;
+        bool voiced, curveChanged;
     };
 
     void clearSignalState() noexcept;
@@ -69,8 +79,9 @@ private:
     float advanceDetector (float detectorInput, bool levelNeeded) noexcept;
     void updateHeldBand() noexcept;
     void designVoicing (float voicingDrive) noexcept;
-    float processSample (int channel, float x, const FrameValues& frame) noexcept;
-    float antialiased (ChannelState& state, float input, float amount) noexcept;
+    template <int Mode> void processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept;
+    template <int Mode, typename Lanes>
+    void processChannels (float* left, float* right, int count, const FrameValues* frames, const SaturationCurve* curves) noexcept;
     void clearNonFiniteState() noexcept;
 
     double sampleRate = 48000.0;
@@ -88,6 +99,8 @@ private:
     int currentMode = -1;
     int fastSettleCountdown = 0;
     int fastSettleLength = 0;
+
+    static constexpr int kRedesignInterval = 32;     // frames between voicing redesigns
 
     VoicingBiquad voicing[2];
     int redesignCountdown = 0;

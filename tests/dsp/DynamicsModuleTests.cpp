@@ -330,6 +330,79 @@ TEST_F (DynamicsTest, TheClipperReportsTheReductionItApplies)
     EXPECT_NEAR (readings.outputPeak, ceiling, 1.0e-6);
 }
 
+TEST_F (DynamicsTest, TheMeterSumsTheCompressorAndStageReductionsInDecibels)
+{
+    struct Case
+    {
+        int stage;
+        float thresholdDb, ratio, kneeDb, makeupDb, inputDb, expectedDb;
+    };
+
+    // A steady level: the compressor takes (level - threshold)(1 - 1/ratio), the stage what is
+    // left above its ceiling. In the first row the compressor alone takes more than 100 dB, a
+    // gain that is exact silence.
+    const Case cases[] = {
+        { 0, -60.0f, 20.0f, 2.0f, 0.0f, 49.5f, 109.5f * 0.95f },
+        { 0, -30.0f, 4.0f, 0.0f, 30.0f, -10.0f, 15.0f + 5.3f },
+        { 1, -30.0f, 4.0f, 0.0f, 20.0f, -10.0f, 15.0f + 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        dynamics.prepare (kRate);
+        settings.mode = drumDynamics;
+        settings.stage = c.stage;
+        settings.thresholdDb = c.thresholdDb;
+        settings.ratio = c.ratio;
+        settings.kneeDb = c.kneeDb;
+        settings.makeupDb = c.makeupDb;
+        settings.ceilingDb = c.stage == 0 ? -0.3f : -6.0f;
+        settings.clipSoft = 0.0f;
+
+        run (std::vector<float> ((size_t) kRate * 2, (float) juce::Decibels::decibelsToGain ((double) c.inputDb)));
+        EXPECT_NEAR (dynamics.getMeterReadings().maxReductionDb, c.expectedDb, 0.01) << "threshold " << c.thresholdDb;
+    }
+}
+
+TEST_F (DynamicsTest, OutsideMultiTheOutputDoesNotDependOnTheBlockSize)
+{
+    struct Case
+    {
+        int mode, stage, channels;
+        float mix;
+    };
+
+    // Multi glides its splits once per block, so only the other modes owe this.
+    const Case cases[] = {
+        { drumDynamics, 0, 2, 1.0f }, { glueDynamics, 0, 1, 0.6f }, { vocalDynamics, 1, 2, 0.8f }, { drumDynamics, 1, 1, 1.0f },
+    };
+
+    auto input = signals::noise (24000, 1.5f, 9);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] *= (i / 3000) % 2 == 0 ? 0.05f : 1.0f;
+
+    for (const auto& c : cases)
+    {
+        const auto process = [&] (const std::vector<int>& sizes)
+        {
+            DynamicsModule module;
+            module.prepare (kRate);
+            DynamicsSettings s;
+            s.mode = c.mode;
+            s.stage = c.stage;
+            s.thresholdDb = -20.0f;
+            s.makeupDb = 6.0f;
+            s.mix = c.mix;
+            s.ceilingDb = -3.0f;
+            auto buffer = signals::makeBuffer (input, c.channels);
+            modules::runInBlocks (module, buffer, s, sizes);
+            return signals::channel (buffer, c.channels - 1);
+        };
+
+        EXPECT_EQ (signals::firstDifference (process ({ 512 }), process ({ 1, 63, 64, 65, 300, 2048 })), -1) << "mode " << c.mode;
+    }
+}
+
 TEST_F (DynamicsTest, MultiWithoutAmountsIsFlatAndPublishesItsBandGains)
 {
     settings.mode = multiDynamics;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace
 {
@@ -16,6 +18,77 @@ namespace
 
         for (int i = 0; i < n; ++i)
             out[(size_t) i] *= levels[(i / 300) % 7];
+
+        return out;
+    }
+
+    // The limiter step by step as plainly as it can be written: the sliding minimum from a
+    // monotonic queue of (gain, stamp) pairs, the release, the moving average and the delay.
+    struct ReferenceLimiter
+    {
+        explicit ReferenceLimiter (int lookaheadSamples)
+            : lookahead (lookaheadSamples), window ((size_t) lookaheadSamples, 1.0f), sum (lookaheadSamples),
+              delays { std::vector<float> ((size_t) lookaheadSamples + 1), std::vector<float> ((size_t) lookaheadSamples + 1) }
+        {
+        }
+
+        float process (float& first, float* second, float ceiling, float release)
+        {
+            const auto peak = second != nullptr ? std::max (std::abs (first), std::abs (*second)) : std::abs (first);
+            const auto target = peak > ceiling ? ceiling / std::max (peak, 1.0e-9f) : 1.0f;
+
+            while (! queue.empty() && queue.back().first >= target)
+                queue.pop_back();
+
+            queue.emplace_back (target, counter);
+
+            while (! queue.empty() && queue.front().second <= counter - lookahead)
+                queue.pop_front();
+
+            ++counter;
+            envelope = std::min (release * envelope + (1.0f - release), queue.front().first);
+            sum += (double) envelope - (double) window[(size_t) index];
+            window[(size_t) index] = envelope;
+            index = (index + 1) % lookahead;
+            const auto gain = (float) std::clamp (sum / lookahead, 0.0, 1.0);
+
+            first = gain * delay (0, first);
+
+            if (second != nullptr)
+                *second = gain * delay (1, *second);
+
+            return gain;
+        }
+
+        float delay (int channel, float x)
+        {
+            auto& line = delays[channel];
+            const auto length = (int) line.size();
+            line[(size_t) writes[channel]] = x;
+            const auto r = (writes[channel] - (lookahead - 1) + length) % length;
+            writes[channel] = (writes[channel] + 1) % length;
+            return line[(size_t) r];
+        }
+
+        int lookahead;
+        std::deque<std::pair<float, int64_t>> queue;
+        int64_t counter = 0;
+        std::vector<float> window;
+        double sum;
+        int index = 0;
+        std::vector<float> delays[2];
+        int writes[2] {};
+        float envelope = 1.0f;
+    };
+
+    // Quiet passages long enough for the limiter to come to rest, between loud ones.
+    std::vector<float> restsAndBursts (int n, int seed)
+    {
+        auto out = bursts (n, seed);
+
+        for (int i = 0; i < n; ++i)
+            if ((i / 2100) % 2 == 1)
+                out[(size_t) i] *= 0.01f;
 
         return out;
     }
@@ -109,4 +182,54 @@ TEST (LookaheadLimiter, APeakMeetsItsFullReductionAndTheGainThenReleases)
     float x = 0.3f;
     EXPECT_EQ (limiter.processSample (x, nullptr, 1.0f, release), 0.0f);
     EXPECT_EQ (x, 0.0f);   // the delay line was cleared
+}
+
+TEST (LookaheadLimiter, BlocksOfEveryLengthGiveTheBitsOfThePlainStepByStepLimiter)
+{
+    struct Case
+    {
+        double rate;
+        bool stereo;
+        int blockSize;
+        float ceiling, release;
+    };
+
+    // Block lengths below, at and above the look-ahead; a release whose step from unity stays
+    // at unity and one whose step does not.
+    const Case cases[] = {
+        { 48000.0, true, 512, 1.0f, 0.999f },   { 48000.0, false, 512, 0.5f, 0.999f },
+        { 48000.0, true, 1, 0.7f, 0.99f },      { 44100.0, true, 37, 1.0f, 0.9995f },
+        { 96000.0, true, 96, 0.25f, 0.995f },   { 48000.0, false, 2048, 1.0f, 0.3f },
+        { 22050.0, true, 100, 0.9f, 0.999f },
+    };
+
+    for (const auto& c : cases)
+    {
+        LookaheadLimiter limiter;
+        limiter.prepare (c.rate);
+        ReferenceLimiter reference (LookaheadLimiter::lookaheadForRate (c.rate));
+
+        auto first = restsAndBursts (30000, 3);
+        auto second = restsAndBursts (30000, 4);
+        auto expectedFirst = first, expectedSecond = second;
+        std::vector<float> gains (first.size()), expectedGains (first.size());
+
+        for (size_t i = 0; i < first.size(); ++i)
+            expectedGains[i] = reference.process (expectedFirst[i], c.stereo ? &expectedSecond[i] : nullptr, c.ceiling, c.release);
+
+        for (size_t start = 0; start < first.size(); start += (size_t) c.blockSize)
+        {
+            const auto n = (int) std::min ((size_t) c.blockSize, first.size() - start);
+            limiter.processBlock (first.data() + start, c.stereo ? second.data() + start : nullptr, n, c.ceiling,
+                                  c.release, gains.data() + start);
+        }
+
+        EXPECT_EQ (signals::firstDifference (first, expectedFirst), -1) << c.rate << " block " << c.blockSize;
+        EXPECT_EQ (signals::firstDifference (gains, expectedGains), -1) << c.rate << " block " << c.blockSize;
+
+        if (c.stereo)
+        {
+            EXPECT_EQ (signals::firstDifference (second, expectedSecond), -1) << c.rate << " block " << c.blockSize;
+        }
+    }
 }

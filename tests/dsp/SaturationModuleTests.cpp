@@ -54,19 +54,28 @@ namespace
         return largest;
     }
 
-    // The Tube character worked through step by step for one channel at colour 0 and mix 1
-    // (Tube neither splits bands nor compresses, and with both tilt gains at 1 the tilt and
-    // its inverse reduce to their rounding): the level detector with its held level, the
-    // anti-aliased curve, the offset remover and the voicing pair, redesigned every
-    // `redesignInterval` frames.
-    struct TubeReference
+    // One character worked through step by step for one channel at colour 0 and mix 1, for the
+    // characters that neither split at high frequencies nor depend on the colour (Tape, Tube,
+    // Fuzz, Console, Transformer): the level detector with its held level, the compressor, the
+    // anti-aliased curve with the transformer's low split, the offset remover and the voicing
+    // pair, redesigned every `redesignInterval` frames and run on every voiced frame. With both
+    // tilt gains at 1 the tilt and its inverse reduce to their rounding.
+    struct CharacterReference
     {
+        int mode = saturationMode::tube;
         int redesignInterval = 32;
         float hysteresis = 0.004f;
 
         struct Biquad
         {
             double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, z1 = 0.0, z2 = 0.0;
+
+            void design (const VoicingFilter& f, float voicingDrive)
+            {
+                double k[5];
+                designBiquad (k, f.type, f.frequency, f.gainDb * voicingDrive, f.q, kRate);
+                b0 = k[0], b1 = k[1], b2 = k[2], a1 = k[3], a2 = k[4];
+            }
 
             double process (double in)
             {
@@ -80,13 +89,15 @@ namespace
         // `drive` holds the drive setting of every frame.
         std::vector<float> process (const std::vector<float>& input, const std::vector<float>& drive) const
         {
-            constexpr auto tube = saturationMode::tube;
-            constexpr float depth = 0.4f;
+            const auto& dynamics = characterDynamics (mode);
+            const auto& voicingFilters = characterVoicing (mode);
             const auto fs = (float) kRate;
-            const auto attack = std::exp (-1.0f / (8.0f * 0.001f * fs));
-            const auto release = std::exp (-1.0f / (130.0f * 0.001f * fs));
+            const auto attack = std::exp (-1.0f / (dynamics.attackMs * 0.001f * fs));
+            const auto release = std::exp (-1.0f / (dynamics.releaseMs * 0.001f * fs));
             const auto tilt = onePoleCoefficient (700.0), smoothing = onePoleCoefficient (40.0);
             const auto slowResidual = onePoleCoefficient (5.0), fastResidual = onePoleCoefficient (120.0);
+            const auto split = onePoleCoefficient (200.0), gainSmoothing = onePoleCoefficient (16.0);
+            const auto compressorSplit = onePoleCoefficient (5.0);
             const auto fastFrames = (int) (kRate * 0.04);
 
             juce::SmoothedValue<float> driveRamp;
@@ -94,9 +105,10 @@ namespace
             driveRamp.setCurrentAndTargetValue (0.0f);
 
             float tiltState = 0.0f, previous = 0.0f, offset = 0.0f, envelope = 0.0f, smoothed = 0.0f, held = 0.0f;
+            float lowState = 0.0f, gain = 1.0f, compressorLow = 0.0f;
             float lastDesign = -1.0f;
             int countdown = 0;
-            Biquad shelf;
+            Biquad first, second;
             std::vector<float> out (input.size());
 
             for (size_t n = 0; n < input.size(); ++n)
@@ -114,29 +126,48 @@ namespace
                 if (std::abs (v - held) > hysteresis)
                     held = v;
 
-                const auto ed = std::max (d * (1.0f - depth * (1.0f - held)), 0.0f);
-                const auto curve = makeSaturationCurve (tube, ed);
+                const auto ed = std::max (d * (1.0f - dynamics.depth * (1.0f - held)), 0.0f);
+
+                auto gainTarget = 1.0f;
+                if (dynamics.ratio > 1.0f && d > 0.0001f)
+                {
+                    const auto t = dynamics.thresholdDb;
+                    const auto g = d * (1.0f - 1.0f / dynamics.ratio) * (std::max (-6.0f - t, 0.0f) - std::max (level - t, 0.0f));
+                    gainTarget = g <= -100.0f ? 0.0f : std::pow (10.0f, g * 0.05f);
+                }
+                gain += (gainTarget - gain) * gainSmoothing;
+
+                const auto curve = makeSaturationCurve (mode, ed);
                 const auto residual = (int) n < fastFrames ? fastResidual : slowResidual;
                 const auto sd = d > 0.0001f ? std::sqrt (d) : 0.0f;
 
-                // Tube's first voicing filter is the identity; the second a high shelf at 11 kHz, -2 dB.
                 if (--countdown <= 0)
                 {
                     countdown = redesignInterval;
 
                     if (std::abs (sd - lastDesign) > 1.0e-5f)
                     {
-                        double k[5];
-                        designBiquad (k, 3, 11000.0f, -2.0f * sd, 0.7071f, kRate);
-                        shelf.b0 = k[0], shelf.b1 = k[1], shelf.b2 = k[2], shelf.a1 = k[3], shelf.a2 = k[4];
+                        first.design (voicingFilters.first, sd);
+                        second.design (voicingFilters.second, sd);
                         lastDesign = sd;
                     }
                 }
 
                 tiltState += (x - tiltState) * tilt;
                 const auto u = tiltState + (x - tiltState);
-                auto y = saturateAntialiased (tube, u, previous, curve, ed);
-                previous = u;
+                float y;
+
+                if (mode == saturationMode::transformer)
+                {
+                    lowState += (u - lowState) * split;
+                    y = u - lowState + saturateAntialiased (mode, lowState, previous, curve, ed);
+                    previous = lowState;
+                }
+                else
+                {
+                    y = saturateAntialiased (mode, u, previous, curve, ed);
+                    previous = u;
+                }
 
                 if (d > 0.0001f)
                 {
@@ -150,7 +181,16 @@ namespace
                 }
 
                 if (sd > 0.0f)
-                    y = (float) shelf.process ((double) y);
+                {
+                    y = (float) first.process ((double) y);
+                    y = (float) second.process ((double) y);
+                }
+
+                if (gain != 1.0f)
+                {
+                    compressorLow += (y - compressorLow) * compressorSplit;
+                    y = (y - compressorLow) * gain + compressorLow;
+                }
 
                 out[n] = x + (y - x);
             }
@@ -390,6 +430,40 @@ TEST_F (SaturationTest, ResultsDoNotDependOnTheBlockSize)
     EXPECT_EQ (signals::firstDifference (process ({ 4000 }), process ({ 1, 31, 64, 333, 5 })), -1);
 }
 
+TEST_F (SaturationTest, BothChannelsSideBySideGiveTheBitsOfOneChannelAlone)
+{
+    // Two equal channels see the same detector level as that channel alone, so each must come
+    // out as the mono run does: the channels run side by side, one channel runs alone. The
+    // drive falls to 0 and returns between redesigns, and the colour and mix move.
+    const auto input = programme (42000, 0.9f);
+    const auto drives = perFrame ({ { 100, 0.8f }, { 50, 0.0f }, { 150, 0.6f } }, 140);
+
+    for (const auto rate : { kRate, 96000.0 })
+    for (int m = 0; m < kModes; ++m)
+    {
+        SaturationModule mono, stereo;
+        mono.prepare (rate);
+        stereo.prepare (rate);
+        std::vector<float> monoOut, leftOut, rightOut;
+
+        for (size_t start = 0; start < input.size(); start += 140)
+        {
+            const std::vector<float> part (input.begin() + (long) start, input.begin() + (long) start + 140);
+            const auto settings = settingsFor (m, drives[start], start < 20000 ? 0.5f : -0.8f, start < 30000 ? 1.0f : 0.7f);
+            auto one = signals::makeBuffer (part, 1);
+            auto two = signals::makeBuffer (part, 2);
+            mono.process (one, settings);
+            stereo.process (two, settings);
+            signals::append (monoOut, one, 0);
+            signals::append (leftOut, two, 0);
+            signals::append (rightOut, two, 1);
+        }
+
+        EXPECT_EQ (signals::firstDifference (leftOut, monoOut), -1) << rate << " mode " << m;
+        EXPECT_EQ (signals::firstDifference (rightOut, monoOut), -1) << rate << " mode " << m;
+    }
+}
+
 TEST_F (SaturationTest, EveryRateAndModeGivesFiniteOutputAndNonFiniteInputDoesNotStick)
 {
     for (const auto rate : modules::kSampleRates)
@@ -431,7 +505,7 @@ TEST_F (SaturationTest, VoicingIsRedesignedEveryThirtyTwoFramesAsTheDriveMoves)
 
     const auto differenceAt = [&] (int interval)
     {
-        TubeReference reference;
+        CharacterReference reference;
         reference.redesignInterval = interval;
         return largestDifference (out, reference.process (input, drives));
     };
@@ -441,6 +515,33 @@ TEST_F (SaturationTest, VoicingIsRedesignedEveryThirtyTwoFramesAsTheDriveMoves)
     EXPECT_GT (differenceAt (1), 10.0f * atThirtyTwo);
     EXPECT_GT (differenceAt (16), 10.0f * atThirtyTwo);
     EXPECT_GT (differenceAt (64), 10.0f * atThirtyTwo);
+}
+
+TEST_F (SaturationTest, VoicingFiltersRunOnEveryVoicedFrameUntilTheirLeftoverStateHasDrained)
+{
+    // The drive falls to 0 and comes back in 100-sample blocks, so it returns between two
+    // redesigns while the identity filters still hold the state of the last voiced frame.
+    const auto drives = perFrame ({ { 61, 0.8f }, { 20, 0.0f }, { 60, 0.8f } }, 100);
+    const auto input = programme ((int) drives.size(), 0.9f);
+
+    for (const int mode : { saturationMode::tape, saturationMode::tube, saturationMode::fuzz, saturationMode::console,
+                            saturationMode::transformer })
+    {
+        SaturationModule module;
+        module.prepare (kRate);
+        std::vector<float> out;
+
+        for (size_t start = 0; start < input.size(); start += 100)
+        {
+            auto block = signals::makeBuffer ({ input.begin() + (long) start, input.begin() + (long) start + 100 }, 1);
+            module.process (block, settingsFor (mode, drives[start]));
+            signals::append (out, block, 0);
+        }
+
+        CharacterReference reference;
+        reference.mode = mode;
+        EXPECT_LT (largestDifference (out, reference.process (input, drives)), 1.0e-5f) << "mode " << mode;
+    }
 }
 
 TEST_F (SaturationTest, TheHeldLevelIgnoresWobblesOfAtMostFourThousandths)
@@ -462,7 +563,7 @@ TEST_F (SaturationTest, TheHeldLevelIgnoresWobblesOfAtMostFourThousandths)
 
     const auto differenceAt = [&] (float hysteresis)
     {
-        TubeReference reference;
+        CharacterReference reference;
         reference.hysteresis = hysteresis;
         return largestDifference (out, reference.process (input, drives));
     };
