@@ -135,7 +135,6 @@ void FilterModule::reset()
     ladderBuffer.clear();
     ladderCompensationSet = false;
     engageSet = false;
-    bypassing = false;
 }
 
 void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettings& settings)
@@ -149,28 +148,10 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
     const auto targets = setTargets (settings);
     activateCharacters();
 
-    // Once every ramp has come to rest with the output equal to the input, the rest of the
-    // block passes untouched, and so do the blocks after it until a setting changes. The
-    // characters then sit out of date: the first block that runs again starts them from
-    // cleared state.
+    // The characters run in the dead zone too, where the engage amount of 0 passes their
+    // input: their state stays that of the signal, as when the knob leaves the centre.
     const auto steady = ! anyRampSmoothing();
     auto v = currentRampValues();
-
-    if (steady && passesInput (v))
-    {
-        bypassing = true;
-        publishSnapshot (targets, currentRampValues());
-        resetAfterNonFiniteOutput (buffer, channels);
-        return;
-    }
-
-    if (bypassing)
-    {
-        for (int a = 0; a < numActiveModes; ++a)
-            resetCharacter (activeModes[a]);
-
-        bypassing = false;
-    }
 
     for (int ch = 0; ch < channels; ++ch)
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -207,12 +188,6 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
 
         for (int ch = 0; ch < channels; ++ch)
             out[ch][i] = processFrame (ch, dry[ch][i], i, v);
-
-        if (! steady && passesInput (v) && ! anyRampSmoothing())
-        {
-            bypassing = true;
-            break;
-        }
     }
 
     publishSnapshot (targets, v);
@@ -383,29 +358,6 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
         ladderBuffer.applyGainRamp (ch, 0, numSamples, ladderCompensation, compensation);
 
     ladderCompensation = compensation;
-}
-
-bool FilterModule::passesInput (const RampValues& v) const noexcept
-{
-    // Each running character's output is crossfaded with the input by the engage amount (the
-    // comb by its wet amount, which follows it), then weighted: at engage 0 with one weight at
-    // 1 and the rest at 0 the sum is the input.
-    if (v.engage != 0.0f || v.combWet != 0.0f)
-        return false;
-
-    auto whole = 0;
-
-    for (int a = 0; a < numActiveModes; ++a)
-    {
-        const auto w = v.modeWeight[activeModes[a]];
-
-        if (w == 1.0f)
-            ++whole;
-        else if (w != 0.0f)
-            return false;
-    }
-
-    return whole == 1;
 }
 
 bool FilterModule::anyRampSmoothing() const noexcept

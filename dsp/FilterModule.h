@@ -60,7 +60,6 @@ private:
     void resetCharacter (int mode);
     void processLadder (int numChannels, int numSamples, float lowCutoff, float highCutoff, const FilterSettings& settings);
 
-    bool passesInput (const RampValues& v) const noexcept;
     bool anyRampSmoothing() const noexcept;
     RampValues currentRampValues() const noexcept;
     RampValues nextRampValues() noexcept;
@@ -102,7 +101,6 @@ private:
     float ladderCompensation = 1.0f;
     bool ladderCompensationSet = false;
     bool engageSet = false;
-    bool bypassing = false;
 
     // Per-sample coefficients derived from the ramps, recomputed only when those move.
     float ms20LowCoefficient = 0.0f, ms20HighCoefficient = 0.0f;

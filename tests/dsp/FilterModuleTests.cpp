@@ -146,24 +146,64 @@ TEST (FilterModule, TheDeadZonePassesTheInputBitIdenticalInEveryMode)
     }
 }
 
-TEST (FilterModule, LeavingTheDeadZoneStartsTheCharacterFromClearedState)
+TEST (FilterModule, LeavingTheDeadZoneAfterRestingThereKeepsTheCharactersState)
 {
-    const auto loud = signals::noise (8192, 0.8f, 13);
-    const std::vector<float> silence (4096, 0.0f);
+    // Bass and a tone through the dead zone long enough for every ramp to come to rest, then
+    // out to the low-pass side. The twin sees the same, except that during the rest one setting
+    // the character ignores keeps moving by a hair, so some ramp never comes to rest: that run
+    // cannot skip its characters and shows how they come out of the dead zone.
+    constexpr int rest = 94 * kBlock, engaged = 24000;
+    const auto bass = signals::sine (40.0, kRate, rest + engaged, 0.5f);
+    const auto tone = signals::sine (1000.0, kRate, rest + engaged, 0.2f);
+    std::vector<float> input (bass.size());
 
-    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = bass[i] + tone[i];
+
+    const std::vector<float> restPart (input.begin(), input.begin() + rest);
+    const std::vector<float> engagedPart (input.begin() + rest, input.end());
+
+    // Drive up to 0.0001 leaves every path but the ladder's alone; the ladder ignores the comb
+    // frequency, which follows the knob inside the dead zone.
+    struct Case
     {
-        FilterModule filter;
-        filter.prepare (kRate, kBlock, 2);
+        int mode;
+        float nudgedKnob, nudgedDrive;
+    };
 
-        // Loud input through the engaged filter, then through the dead zone until the block
-        // passes untouched, its last stretch still loud.
-        run (filter, makeSettings (mode, -0.5f, 1.0f, 1.0f), loud);
-        run (filter, makeSettings (mode, 0.0f, 1.0f, 1.0f), loud);
+    const Case cases[] = { { cleanFilter, 0.0f, 0.0001f }, { djFilter, 0.0f, 0.0001f },  { ladderFilter, 0.01f, 0.0f },
+                           { svfFilter, 0.0f, 0.0001f },   { ms20Filter, 0.0f, 0.0001f }, { semFilter, 0.0f, 0.0001f },
+                           { combFilter, 0.0f, 0.0001f } };
 
-        // What comes out once the filter engages again is the response to the new input only.
-        const auto out = run (filter, makeSettings (mode, -0.5f, 1.0f, 1.0f), silence);
-        EXPECT_EQ (signals::peak (out), 0.0) << modeNames[mode];
+    for (const auto& c : cases)
+    {
+        FilterModule rested, nudged;
+        rested.prepare (kRate, kBlock, 2);
+        nudged.prepare (kRate, kBlock, 2);
+
+        const auto restedThrough = run (rested, makeSettings (c.mode, 0.0f, 0.5f), restPart);
+        std::vector<float> nudgedThrough;
+
+        for (int start = 0; start < rest; start += kBlock)
+        {
+            const auto odd = (start / kBlock) % 2 == 1;
+            const std::vector<float> part (restPart.begin() + start, restPart.begin() + start + kBlock);
+            const auto out = run (nudged, makeSettings (c.mode, odd ? c.nudgedKnob : 0.0f, 0.5f, odd ? c.nudgedDrive : 0.0f), part);
+            nudgedThrough.insert (nudgedThrough.end(), out.begin(), out.end());
+        }
+
+        // Both pass the input through once the crossfade from the prepared Clean has run.
+        const std::vector<float> settledRest (restPart.begin() + kRampSamples, restPart.end());
+        EXPECT_EQ (signals::firstDifference ({ restedThrough.begin() + kRampSamples, restedThrough.end() }, settledRest), -1)
+            << modeNames[c.mode];
+        EXPECT_EQ (signals::firstDifference ({ nudgedThrough.begin() + kRampSamples, nudgedThrough.end() }, settledRest), -1)
+            << modeNames[c.mode];
+
+        const auto restedOut = run (rested, makeSettings (c.mode, -0.3f, 0.5f), engagedPart);
+        const auto nudgedOut = run (nudged, makeSettings (c.mode, -0.3f, 0.5f), engagedPart);
+        const auto difference = signals::firstDifference (restedOut, nudgedOut);
+        EXPECT_EQ (difference, -1) << modeNames[c.mode] << " first differs at sample " << difference << " after leaving";
+        EXPECT_GT (signals::rms (restedOut), 0.05) << modeNames[c.mode];
     }
 }
 
@@ -636,27 +676,32 @@ TEST (FilterModule, LadderPassbandLevelHoldsAsTheDriveChanges)
 
 TEST (FilterModule, ASettingMovedByOneUlpInTheDeadZoneKeepsTheBlocksUntouched)
 {
-    // Alternating the resonance by one ulp must not restart a ramp: the module stays on its
-    // pass-through path, and its characters stay cleared for when it engages again.
+    // Alternating the resonance by one ulp must not restart a ramp: the blocks pass untouched,
+    // and once the filter engages it sounds as a twin's whose resonance never moved.
     const auto loud = signals::noise (4096, 0.8f, 30);
+    const auto later = signals::noise (4096, 0.5f, 31);
     const std::vector<float> silence (4096, 0.0f);
     const auto reso = 0.6f;
     const auto nudged = std::nextafter (reso, 1.0f);
 
     for (int mode = 0; mode < kNumFilterModes; ++mode)
     {
-        FilterModule filter;
+        FilterModule filter, twin;
         filter.prepare (kRate, kBlock, 2);
+        twin.prepare (kRate, kBlock, 2);
         run (filter, makeSettings (mode, 0.0f, reso), silence);
+        run (twin, makeSettings (mode, 0.0f, reso), silence);
 
         for (int block = 0; block < 16; ++block)
         {
             const std::vector<float> part (loud.begin() + block * kBlock, loud.begin() + (block + 1) * kBlock);
             const auto out = run (filter, makeSettings (mode, 0.0f, block % 2 == 0 ? nudged : reso), part);
             ASSERT_EQ (signals::firstDifference (out, part), -1) << modeNames[mode] << " block " << block;
+            run (twin, makeSettings (mode, 0.0f, reso), part);
         }
 
-        const auto engaged = run (filter, makeSettings (mode, -0.5f, reso), silence);
-        EXPECT_EQ (signals::peak (engaged), 0.0) << modeNames[mode];
+        const auto engaged = run (filter, makeSettings (mode, -0.5f, reso), later);
+        EXPECT_EQ (signals::firstDifference (engaged, run (twin, makeSettings (mode, -0.5f, reso), later)), -1)
+            << modeNames[mode];
     }
 }
