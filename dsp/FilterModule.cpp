@@ -83,7 +83,7 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
             scratch->setSize (numPreparedChannels, maxBlockSize);
     }
 
-    // Above 0.45 fs the state-variable and one-pole designs break down.
+    // Only below 44.1 kHz does the limit lower the rest cutoff.
     const auto restLowCutoff = std::min (kCentreLowCutoff, cutoffLimit());
 
     setRamp (lowCutoff, sampleRate, 0.02, restLowCutoff);
@@ -406,7 +406,7 @@ FilterModule::RampValues FilterModule::nextRampValues() noexcept
 
 void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
 {
-    // Both cutoff ramps start and end below 0.45 fs, so they stay there.
+    // Both cutoff ramps start and end below the cutoff limit, so they stay there.
     const auto lc = v.lowCutoff;
     const auto hc = v.highCutoff;
 

@@ -73,7 +73,9 @@ private:
 
     void publishSnapshot (const Targets& targets, const RampValues& reached) noexcept;
     void resetAfterNonFiniteOutput (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
-    float cutoffLimit() const noexcept { return (float) (0.45 * sampleRate); }
+    // The highest cutoff of the state-variable filters and the ladders: below Nyquist for the
+    // low rates, and above 20 kHz from 44.1 kHz up, so that those rates keep the full range.
+    float cutoffLimit() const noexcept { return (float) (0.49 * sampleRate); }
 
     double sampleRate = 48000.0;
     int maxBlockSize = 512;

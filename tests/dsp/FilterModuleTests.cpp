@@ -534,13 +534,15 @@ TEST (FilterModule, BlocksItWasNotPreparedForPassUntouched)
 
 TEST (FilterModule, EveryModeStaysFiniteAndBoundedAtEveryRateAndExtreme)
 {
+    // Below 44.1 kHz the cutoff limit holds the resting low-pass (knob 0 and 0.1, the latter fully
+    // engaged) and the right end's high-pass.
     for (const auto rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         const auto input = signals::noise ((int) (rate * 0.25), 0.5f, 4);
 
         for (int mode = 0; mode < kNumFilterModes; ++mode)
         {
-            for (const auto knob : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
+            for (const auto knob : { -1.0f, -0.5f, 0.0f, 0.1f, 0.5f, 1.0f })
             {
                 FilterModule filter;
                 filter.prepare (rate, kBlock, 2);
@@ -554,11 +556,37 @@ TEST (FilterModule, EveryModeStaysFiniteAndBoundedAtEveryRateAndExtreme)
         }
     }
 
-    // The rest cutoff itself is held below 0.45 fs.
+    // The rest cutoff itself is held below 0.49 fs.
     FilterModule filter;
     filter.prepare (22050.0, kBlock, 2);
     run (filter, makeSettings (svfFilter, 0.0f), std::vector<float> (1024, 0.0f));
-    EXPECT_FLOAT_EQ (filter.getDisplaySnapshot().lowPassCutoff, (float) (0.45 * 22050.0));
+    EXPECT_FLOAT_EQ (filter.getDisplaySnapshot().lowPassCutoff, (float) (0.49 * 22050.0));
+}
+
+TEST (FilterModule, FromFortyFourPointOneKilohertzTheLowPassRestsAtTwentyKilohertz)
+{
+    // The limit that keeps the cutoffs below Nyquist at low rates leaves these rates alone:
+    // at the centre and on the high-pass side the low-pass, and the panel's picture of it,
+    // sit at 20 kHz.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (int mode = 0; mode < kNumFilterModes - 1; ++mode)
+        {
+            for (const auto knob : { 0.0f, 0.5f, 1.0f })
+            {
+                FilterModule filter;
+                filter.prepare (rate, kBlock, 2);
+                run (filter, makeSettings (mode, knob), std::vector<float> ((size_t) rate / 10, 0.0f));
+                const auto s = filter.getDisplaySnapshot();
+                EXPECT_EQ (s.lowPassCutoff, 20000.0f) << modeNames[mode] << " at " << rate << " knob " << knob;
+
+                if (knob == 0.0f)
+                {
+                    EXPECT_EQ (s.displayFrequency, 20000.0f) << modeNames[mode] << " at " << rate;
+                }
+            }
+        }
+    }
 }
 
 TEST (FilterModule, NonFiniteInputDoesNotStayInTheState)
