@@ -40,18 +40,14 @@ struct TunedSvf
 {
     void prepare (double sampleRate, TptFilter::Type type);
 
-    void tune (float cutoff, float resonance) noexcept
+    // g is TptFilter::gainFor (cutoff): filters that share a cutoff share its tangent.
+    void tune (float cutoff, float g, float resonance) noexcept
     {
-        if (cutoff != tunedCutoff)
+        if (cutoff != tunedCutoff || resonance != tunedResonance)
         {
             tunedCutoff = cutoff;
-            filter.setCutoffFrequency (cutoff);
-        }
-
-        if (resonance != tunedResonance)
-        {
             tunedResonance = resonance;
-            filter.setResonance (resonance);
+            filter.setTuning (cutoff, g, resonance);
         }
     }
 

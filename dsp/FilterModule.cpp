@@ -110,6 +110,7 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     }
 
     ms20TunedLow = ms20TunedHigh = -1.0f;
+    svfTunedLow = svfTunedHigh = -1.0f;
     combTunedFrequency = combTunedQ = -1.0f;
     djTunedDrive = -1.0f;
 
@@ -410,20 +411,38 @@ void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
     const auto lc = v.lowCutoff;
     const auto hc = v.highCutoff;
 
+    // The state-variable filters' g at both cutoffs, each tangent taken once as they move.
+    const auto gains = [this, lc, hc]
+    {
+        if (lc != svfTunedLow)
+        {
+            svfTunedLow = lc;
+            svfLowGain = TptFilter::gainFor (lc, sampleRate);
+        }
+
+        if (hc != svfTunedHigh)
+        {
+            svfTunedHigh = hc;
+            svfHighGain = TptFilter::gainFor (hc, sampleRate);
+        }
+    };
+
     for (int a = 0; a < numActiveModes; ++a)
     {
         switch (activeModes[a])
         {
             case cleanFilter:
-                cleanLow1.tune (lc, v.lowQ);
-                cleanLow2.tune (lc, kRestQ);
-                cleanHigh1.tune (hc, v.highQ);
-                cleanHigh2.tune (hc, kRestQ);
+                gains();
+                cleanLow1.tune (lc, svfLowGain, v.lowQ);
+                cleanLow2.tune (lc, svfLowGain, kRestQ);
+                cleanHigh1.tune (hc, svfHighGain, v.highQ);
+                cleanHigh2.tune (hc, svfHighGain, kRestQ);
                 break;
             case djFilter:
-                djLow.tune (lc, v.lowQ);
-                djHigh.tune (hc, v.highQ);
-                djBand.tune (djBandOnLowSide ? lc : hc, kDjBandResonance);
+                gains();
+                djLow.tune (lc, svfLowGain, v.lowQ);
+                djHigh.tune (hc, svfHighGain, v.highQ);
+                djBand.tune (djBandOnLowSide ? lc : hc, djBandOnLowSide ? svfLowGain : svfHighGain, kDjBandResonance);
 
                 if (v.drive != djTunedDrive)
                 {
@@ -433,12 +452,14 @@ void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
                 }
                 break;
             case svfFilter:
-                svfLow.tune (lc, v.lowQ);
-                svfHigh.tune (hc, v.highQ);
+                gains();
+                svfLow.tune (lc, svfLowGain, v.lowQ);
+                svfHigh.tune (hc, svfHighGain, v.highQ);
                 break;
             case semFilter:
-                semLow.tune (lc, v.lowQ);
-                semHigh.tune (hc, v.highQ);
+                gains();
+                semLow.tune (lc, svfLowGain, v.lowQ);
+                semHigh.tune (hc, svfHighGain, v.highQ);
                 break;
             case ms20Filter:
                 if (lc != ms20TunedLow)
@@ -562,18 +583,30 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
     const auto weight = v.modeWeight[mode];
     const auto crossfade = mode != combFilter && v.engage < 1.0f;
 
-    for (int ch = 0; ch < channels; ++ch)
+    const auto frame = [&] (int ch, int i)
+    {
+        const auto x = dry[ch][i];
+        auto y = characterOutput<mode> (ch, x, i, v);
+
+        if (crossfade)
+            y = x + (y - x) * v.engage;
+
+        out[ch][i] = 0.0f + y * weight;
+    };
+
+    // Both channels in one pass, so that their independent recursions overlap.
+    if (channels == 2)
     {
         for (int i = 0; i < n; ++i)
         {
-            const auto x = dry[ch][i];
-            auto y = characterOutput<mode> (ch, x, i, v);
-
-            if (crossfade)
-                y = x + (y - x) * v.engage;
-
-            out[ch][i] = 0.0f + y * weight;
+            frame (0, i);
+            frame (1, i);
         }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            frame (0, i);
     }
 }
 

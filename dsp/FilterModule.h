@@ -107,6 +107,8 @@ private:
     // Per-sample coefficients derived from the ramps, recomputed only when those move.
     float ms20LowCoefficient = 0.0f, ms20HighCoefficient = 0.0f;
     float ms20TunedLow = -1.0f, ms20TunedHigh = -1.0f;
+    float svfLowGain = 0.0f, svfHighGain = 0.0f;
+    float svfTunedLow = -1.0f, svfTunedHigh = -1.0f;
     Ms20Coefficients ms20Coefficients;
     float djDriveGain = 1.0f, djDriveNormaliser = 1.0f, djTunedDrive = -1.0f;
     float combDelay = 2.0f;

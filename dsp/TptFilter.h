@@ -34,6 +34,26 @@ public:
         update();
     }
 
+    // The framework's g for a cutoff in Hz, so that filters sharing a cutoff compute it once.
+    static float gainFor (float hz, double rate) noexcept
+    {
+        return (float) std::tan (3.141592653589793 * (double) hz / rate);
+    }
+
+    // The same coefficients as setting both, with g = gainFor (hz, sample rate) given.
+    void setTuning (float hz, float newG, float newResonance) noexcept
+    {
+        if (newResonance != resonance)
+        {
+            resonance = newResonance;
+            R2 = (float) (1.0 / (double) resonance);
+        }
+
+        cutoff = hz;
+        g = newG;
+        updateGain();
+    }
+
     float getCutoffFrequency() const noexcept { return cutoff; }
     float getResonance() const noexcept { return resonance; }
 
@@ -61,8 +81,13 @@ public:
 private:
     void update() noexcept
     {
-        g = (float) std::tan (3.141592653589793 * (double) cutoff / sampleRate);
+        g = gainFor (cutoff, sampleRate);
         R2 = (float) (1.0 / (double) resonance);
+        updateGain();
+    }
+
+    void updateGain() noexcept
+    {
         h = (float) (1.0 / (1.0 + R2 * g + g * g));
     }
 
