@@ -36,6 +36,7 @@ set (QUORVEL_SOURCES
     dsp/EqBandDesign.cpp
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
+    dsp/LadderPair.cpp
     dsp/FilterDisplaySnapshot.cpp
     dsp/DynamicsModule.cpp
     dsp/LookaheadLimiter.cpp

@@ -52,7 +52,6 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     numPreparedChannels = juce::jlimit (1, kMaxChannels, numChannels);
     maxBlockSize = std::max (1, newMaxBlockSize);
 
-    const juce::dsp::ProcessSpec layout { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numPreparedChannels };
     using Type = TptFilter::Type;
 
     for (auto* f : { &cleanLow1, &cleanLow2, &djLow, &svfLow, &semLow })
@@ -63,10 +62,7 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
 
     djBand.prepare (sampleRate, Type::bandpass);
 
-    ladderLow.prepare (layout);
-    ladderHigh.prepare (layout);
-    ladderLow.setMode (juce::dsp::LadderFilterMode::LPF24);
-    ladderHigh.setMode (juce::dsp::LadderFilterMode::HPF24);
+    ladders.prepare (sampleRate);
 
     for (auto& channel : ms20)
     {
@@ -123,8 +119,7 @@ void FilterModule::reset()
                      &svfLow, &svfHigh, &semLow, &semHigh })
         f->reset();
 
-    ladderLow.reset();
-    ladderHigh.reset();
+    ladders.reset();
 
     for (auto& channel : ms20)
         resetOnePoles (channel);
@@ -290,8 +285,7 @@ void FilterModule::resetCharacter (int mode)
                 f->reset();
             break;
         case ladderFilter:
-            ladderLow.reset();
-            ladderHigh.reset();
+            ladders.reset();
             break;
         case svfFilter:
             svfLow.reset();
@@ -321,16 +315,11 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
     const auto driveAmount = 1.0f + 5.0f * juce::jlimit (0.0f, 1.0f, finiteOr (settings.drive, 0.0f));
     const auto maxCutoff = std::min (20000.0f, cutoffLimit());
 
-    ladderLow.setCutoffFrequencyHz (juce::jlimit (20.0f, maxCutoff, lowCutoffHz));
-    ladderHigh.setCutoffFrequencyHz (juce::jlimit (20.0f, maxCutoff, highCutoffHz));
+    ladders.setCutoffs (juce::jlimit (20.0f, maxCutoff, lowCutoffHz), juce::jlimit (20.0f, maxCutoff, highCutoffHz));
+    ladders.setResonance (resonance);
+    ladders.setDrive (driveAmount);
 
-    for (auto* ladder : { &ladderLow, &ladderHigh })
-    {
-        ladder->setResonance (resonance);
-        ladder->setDrive (driveAmount);
-    }
-
-    // The framework ladder indexes its saturation table with the input: keep NaN out of it.
+    // The ladder indexes its saturation table with the input: keep NaN out of it.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = ladderBuffer.getWritePointer (ch);
@@ -340,10 +329,7 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
                 samples[i] = 0.0f;
     }
 
-    juce::dsp::AudioBlock<float> block (ladderBuffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    ladderLow.process (context);
-    ladderHigh.process (context);
+    ladders.process (ladderBuffer.getArrayOfWritePointers(), numChannels, numSamples);
 
     // The framework ladder's own input gain law, undone so drive changes tone, not level.
     const auto driveGain = std::pow (driveAmount, -2.642f) * 0.6103f + 0.3903f;

@@ -2,6 +2,7 @@
 
 #include "dsp/FilterCharacters.h"
 #include "dsp/FilterDisplaySnapshot.h"
+#include "dsp/LadderPair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -85,7 +86,7 @@ private:
     TunedSvf djLow, djHigh, djBand;
     TunedSvf svfLow, svfHigh;
     TunedSvf semLow, semHigh;
-    juce::dsp::LadderFilter<float> ladderLow, ladderHigh;
+    LadderPair ladders;
     Ms20Channel ms20[kMaxChannels];
     FilterDelayChannel delayChannels[kMaxChannels];
 
