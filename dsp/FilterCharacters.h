@@ -73,6 +73,32 @@ inline float fastTanh (float x) noexcept
     return std::copysign (1.0f - 2.0f / (std::exp (2.0f * std::min (a, 10.0f)) + 1.0f), x);
 }
 
+// tanh to within 4e-7, absolute and relative, as one rational function with no branch and
+// no exponential, so that it costs the same for every input and vectorises: for the paths
+// that are not one long recursion (in the MS-20's loops the short series of fastTanh wins).
+// Odd, and +-1 to within that bound from |x| = 7.9 on, infinite input included.
+inline float rationalTanh (float x) noexcept
+{
+    constexpr auto limit = 7.90531110763549805f;
+    const auto xc = std::min (limit, std::max (-limit, x));
+    const auto x2 = xc * xc;
+
+    auto p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 + -8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+
+    auto q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+
+    return xc * p / q;
+}
+
 // The MS-20 character's two sections per channel: three TPT one-pole states each.
 struct Ms20Channel
 {
@@ -152,8 +178,10 @@ struct FilterDelayChannel
 };
 
 // One sample of the comb: feed-forward and feedback taps `delay` samples back (2 to ring
-// size - 2, fractional), then the notch, mixed in by `wet`.
-inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive) noexcept
+// size - 2, fractional), then the notch, mixed in by `wet`; `tanh` saturates the feedback.
+template <typename Tanh>
+inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive,
+                                Tanh&& tanh) noexcept
 {
     // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
     const auto dIn = c.inputRing.readFractional (delay - 1.0f);
@@ -166,7 +194,7 @@ inline float processCombSample (FilterDelayChannel& c, float x, float delay, flo
     if (drive > 0.0001f)
     {
         const auto gain = 6.0f * drive + 0.02f;
-        hp = fastTanh (hp * gain) / gain;
+        hp = tanh (hp * gain) / gain;
     }
 
     // The dry and delayed taps sum to at most 1.9.
@@ -180,4 +208,9 @@ inline float processCombSample (FilterDelayChannel& c, float x, float delay, flo
     c.ic2 = 2.0f * low - c.ic2;
 
     return x + wet * (y - c.k * band - x);
+}
+
+inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive) noexcept
+{
+    return processCombSample (c, x, delay, wet, feedback, drive, rationalTanh);
 }

@@ -521,7 +521,7 @@ float FilterModule::characterOutput (int channel, float x, int sampleIndex, cons
     {
         const auto h = djHigh.process (channel, djLow.process (channel, x));
         const auto b = djBand.process (channel, h);
-        const auto saturated = v.drive > 0.0001f ? fastTanh (b * djDriveGain) * djDriveNormaliser : b;
+        const auto saturated = v.drive > 0.0001f ? rationalTanh (b * djDriveGain) * djDriveNormaliser : b;
         return h + (saturated - b) * v.djBandAmount;
     }
     else if constexpr (mode == ladderFilter)

@@ -733,3 +733,53 @@ TEST (FilterModule, ASettingMovedByOneUlpInTheDeadZoneKeepsTheBlocksUntouched)
             << modeNames[mode];
     }
 }
+
+TEST (FilterCharacters, RationalTanhStaysWithinItsBoundOfTanh)
+{
+    // Every 64th float from 1e-6 to 20 and its negative, then the far ends.
+    auto worst = 0.0;
+
+    for (auto x = 1.0e-6f; x < 20.0f; x = std::nextafter (x, 100.0f) + x * 1.0e-5f)
+    {
+        for (const auto v : { x, -x })
+        {
+            const auto exact = std::tanh ((double) v);
+            const auto error = std::abs ((double) rationalTanh (v) - exact);
+            ASSERT_LE (error, 4.0e-7 * std::max (std::abs (exact), 1.0e-3)) << v;
+            worst = std::max (worst, error);
+        }
+    }
+
+    EXPECT_GT (worst, 0.0);
+    EXPECT_EQ (rationalTanh (0.0f), 0.0f);
+    EXPECT_NEAR (rationalTanh (std::numeric_limits<float>::infinity()), 1.0f, 4.0e-7f);
+    EXPECT_NEAR (rationalTanh (-std::numeric_limits<float>::infinity()), -1.0f, 4.0e-7f);
+    EXPECT_NEAR (rationalTanh (1.0e30f), 1.0f, 4.0e-7f);
+}
+
+TEST (FilterCharacters, TheCombsSaturatedFeedbackStaysWithinItsBoundOfTanh)
+{
+    // The comb's feedback goes round through the ring: at full resonance and drive, on loud
+    // input and at both ends of the delay range, the saturation's error must not build up.
+    const auto input = signals::noise (48000, 0.9f, 51);
+
+    for (const auto delay : { 2.0f, 30.0f, 480.0f })
+    {
+        FilterDelayChannel approximated, exact;
+        approximated.prepare (kRate);
+        exact.prepare (kRate);
+        approximated.setNotch (800.0f, 8.0f);
+        exact.setNotch (800.0f, 8.0f);
+        auto worst = 0.0;
+
+        for (const auto x : input)
+        {
+            const auto a = processCombSample (approximated, x, delay, 1.0f, 0.85f, 1.0f);
+            const auto e = processCombSample (exact, x, delay, 1.0f, 0.85f, 1.0f, [] (float u) { return std::tanh (u); });
+            worst = std::max (worst, (double) std::abs (a - e));
+        }
+
+        EXPECT_LT (worst, 1.0e-6) << "delay " << delay;
+        EXPECT_GT (worst, 0.0) << "delay " << delay;
+    }
+}
