@@ -37,6 +37,7 @@ set (QUORVEL_SOURCES
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
     dsp/LadderPair.cpp
+    dsp/FilterGains.cpp
     dsp/FilterDisplaySnapshot.cpp
     dsp/DynamicsModule.cpp
     dsp/LookaheadLimiter.cpp

@@ -1,5 +1,6 @@
 #include "dsp/FilterModule.h"
 
+#include "dsp/FilterGains.h"
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
@@ -174,16 +175,35 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    if (steady)
     {
-        if (! steady)
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = processFrame (ch, dry[ch][i], i, v);
+    }
+    else
+    {
+        // The cutoff ramps a chunk ahead, so that the tangents of moving cutoffs come in blocks;
+        // only the ramps that move step, the others hold their value.
+        for (int start = 0; start < n; start += kChunk)
         {
-            v = nextRampValues();
-            tuneActiveCharacters (v);
-        }
+            const auto count = std::min (kChunk, n - start);
+            prepareChunk (count);
 
-        for (int ch = 0; ch < channels; ++ch)
-            out[ch][i] = processFrame (ch, dry[ch][i], i, v);
+            for (int j = 0; j < count; ++j)
+            {
+                for (int r = 0; r < numMovingRamps; ++r)
+                    v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getNextValue();
+
+                for (int r = 0; r < numMovingWeights; ++r)
+                    v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getNextValue();
+
+                tuneActiveCharacters (v, j);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    out[ch][start + j] = processFrame (ch, dry[ch][start + j], start + j, v);
+            }
+        }
     }
 
     publishSnapshot (targets, v);
@@ -391,25 +411,90 @@ FilterModule::RampValues FilterModule::nextRampValues() noexcept
     return v;
 }
 
-void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
+void FilterModule::prepareChunk (int count) noexcept
+{
+    // Every ramp with the field of RampValues it steps, in the order they are declared.
+    static constexpr RampField fields[] = {
+        { &FilterModule::lowCutoff, &RampValues::lowCutoff },       { &FilterModule::highCutoff, &RampValues::highCutoff },
+        { &FilterModule::lowQ, &RampValues::lowQ },                 { &FilterModule::highQ, &RampValues::highQ },
+        { &FilterModule::cleanGain, &RampValues::cleanGain },       { &FilterModule::drive, &RampValues::drive },
+        { &FilterModule::djBandAmount, &RampValues::djBandAmount }, { &FilterModule::lowEngage, &RampValues::lowEngage },
+        { &FilterModule::highEngage, &RampValues::highEngage },     { &FilterModule::ms20Feedback, &RampValues::ms20Feedback },
+        { &FilterModule::ms20Saturation, &RampValues::ms20Saturation },
+        { &FilterModule::combFrequency, &RampValues::combFrequency }, { &FilterModule::combWet, &RampValues::combWet },
+        { &FilterModule::combFeedback, &RampValues::combFeedback }, { &FilterModule::combQ, &RampValues::combQ },
+        { &FilterModule::engage, &RampValues::engage },
+    };
+
+    // A ramp at rest returns its target without changing, so skipping it changes nothing.
+    numMovingRamps = 0;
+
+    for (const auto& field : fields)
+        if ((this->*field.ramp).isSmoothing())
+            movingRamps[numMovingRamps++] = field;
+
+    numMovingWeights = 0;
+
+    for (int m = 0; m < kNumFilterModes; ++m)
+        if (modeWeight[m].isSmoothing())
+            movingWeights[numMovingWeights++] = m;
+
+    chunkGains = { false, false, false, false };
+    auto stateVariable = false;
+
+    for (int a = 0; a < numActiveModes; ++a)
+        stateVariable |= activeModes[a] != ladderFilter && activeModes[a] != ms20Filter && activeModes[a] != combFilter;
+
+    if (! stateVariable && ! modeActive[ms20Filter])
+        return;
+
+    // A cutoff at rest keeps its one tangent; a moving one gets a tangent for every step, from
+    // a copy of its ramp that steps ahead of it.
+    const auto gainsAhead = [&] (const Ramp& ramp, float* svfGains, float* onePoleGains, bool& svfSet, bool& onePoleSet)
+    {
+        if (! ramp.isSmoothing())
+            return;
+
+        auto ahead = ramp;
+        float hz[kChunk];
+
+        for (int j = 0; j < count; ++j)
+            hz[j] = ahead.getNextValue();
+
+        if (stateVariable)
+            filtergains::stateVariable (hz, count, sampleRate, svfGains);
+
+        if (modeActive[ms20Filter])
+            filtergains::onePole (hz, count, sampleRate, onePoleGains);
+
+        svfSet = stateVariable;
+        onePoleSet = modeActive[ms20Filter];
+    };
+
+    gainsAhead (lowCutoff, chunkLowGain, chunkMs20Low, chunkGains.lowStateVariable, chunkGains.lowOnePole);
+    gainsAhead (highCutoff, chunkHighGain, chunkMs20High, chunkGains.highStateVariable, chunkGains.highOnePole);
+}
+
+void FilterModule::tuneActiveCharacters (const RampValues& v, int step) noexcept
 {
     // Both cutoff ramps start and end below the cutoff limit, so they stay there.
     const auto lc = v.lowCutoff;
     const auto hc = v.highCutoff;
 
-    // The state-variable filters' g at both cutoffs, each tangent taken once as they move.
-    const auto gains = [this, lc, hc]
+    // The state-variable filters' g at both cutoffs, each tangent taken once as they move:
+    // from the chunk's block of them while the cutoff ramps, else here.
+    const auto gains = [this, lc, hc, step]
     {
         if (lc != svfTunedLow)
         {
             svfTunedLow = lc;
-            svfLowGain = TptFilter::gainFor (lc, sampleRate);
+            svfLowGain = step >= 0 && chunkGains.lowStateVariable ? chunkLowGain[step] : TptFilter::gainFor (lc, sampleRate);
         }
 
         if (hc != svfTunedHigh)
         {
             svfTunedHigh = hc;
-            svfHighGain = TptFilter::gainFor (hc, sampleRate);
+            svfHighGain = step >= 0 && chunkGains.highStateVariable ? chunkHighGain[step] : TptFilter::gainFor (hc, sampleRate);
         }
     };
 
@@ -451,13 +536,13 @@ void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
                 if (lc != ms20TunedLow)
                 {
                     ms20TunedLow = lc;
-                    ms20LowCoefficient = onePoleCoefficient (sampleRate, lc);
+                    ms20LowCoefficient = step >= 0 && chunkGains.lowOnePole ? chunkMs20Low[step] : onePoleCoefficient (sampleRate, lc);
                 }
 
                 if (hc != ms20TunedHigh)
                 {
                     ms20TunedHigh = hc;
-                    ms20HighCoefficient = onePoleCoefficient (sampleRate, hc);
+                    ms20HighCoefficient = step >= 0 && chunkGains.highOnePole ? chunkMs20High[step] : onePoleCoefficient (sampleRate, hc);
                 }
 
                 ms20Coefficients.update (ms20LowCoefficient, ms20HighCoefficient, v.ms20Feedback, v.ms20Saturation);

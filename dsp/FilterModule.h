@@ -64,7 +64,11 @@ private:
     bool anyRampSmoothing() const noexcept;
     RampValues currentRampValues() const noexcept;
     RampValues nextRampValues() noexcept;
-    void tuneActiveCharacters (const RampValues& v) noexcept;
+    // Lists the ramps that move, and takes the tangents of the cutoffs that move in the next
+    // `count` steps.
+    void prepareChunk (int count) noexcept;
+    // `step` indexes the chunk's tangents; -1 when the ramps are at rest.
+    void tuneActiveCharacters (const RampValues& v, int step = -1) noexcept;
     float processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     float characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     template <int mode> float characterOutput (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
@@ -114,6 +118,28 @@ private:
     float djDriveGain = 1.0f, djDriveNormaliser = 1.0f, djTunedDrive = -1.0f;
     float combDelay = 2.0f;
     float combTunedFrequency = -1.0f, combTunedQ = -1.0f;
+
+    // The ramps that move, and the gains of the cutoffs that move in the chunk ahead.
+    struct RampField
+    {
+        Ramp FilterModule::*ramp;
+        float RampValues::*value;
+    };
+
+    RampField movingRamps[16] {};
+    int numMovingRamps = 0;
+    int movingWeights[kNumFilterModes] {};
+    int numMovingWeights = 0;
+
+    static constexpr int kChunk = 64;
+    float chunkLowGain[kChunk], chunkHighGain[kChunk], chunkMs20Low[kChunk], chunkMs20High[kChunk];
+
+    struct ChunkGains
+    {
+        bool lowStateVariable, highStateVariable, lowOnePole, highOnePole;
+    };
+
+    ChunkGains chunkGains { false, false, false, false };
 
     FilterDisplaySnapshot shown;
 

@@ -1,0 +1,52 @@
+#include "dsp/FilterGains.h"
+#include "dsp/FilterModule.h"
+#include "dsp/TptFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+TEST (FilterGains, ThePolynomialTangentIsWellInsideTheMarginOfTheExactRounding)
+{
+    // The exact rounding rests on this: the polynomial within 1e-14 of std::tan up to 0.49 pi,
+    // where the margin it is rounded from is 2^-36 (1.5e-11).
+    auto worst = 0.0;
+
+    for (int i = 1; i <= 1000000; ++i)
+    {
+        const auto x = 0.49 * 3.141592653589793 * std::pow ((double) i / 1000000.0, 3.0);
+        const auto exact = std::tan (x);
+        worst = std::max (worst, std::abs (filtergains::tangent (x) - exact) / exact);
+    }
+
+    EXPECT_LT (worst, 1.0e-14);
+}
+
+TEST (FilterGains, BlocksOfGainsEqualTheirStdTanRoundingForEveryCutoff)
+{
+    // Every cutoff on a grid of 1/4096 octave from 1 Hz to 0.49 fs, at four rates, as the
+    // state-variable filters and the MS-20 one-poles compute them one by one.
+    for (const auto rate : { 22050.0, 44100.0, 48000.0, 192000.0 })
+    {
+        std::vector<float> hz;
+
+        for (auto f = 1.0; f <= 0.49 * rate; f *= std::pow (2.0, 1.0 / 4096.0))
+            hz.push_back ((float) f);
+
+        hz.push_back ((float) (0.49 * rate));
+        std::vector<float> g (hz.size()), gain (hz.size());
+        filtergains::stateVariable (hz.data(), (int) hz.size(), rate, g.data());
+        filtergains::onePole (hz.data(), (int) hz.size(), rate, gain.data());
+        auto differences = 0;
+
+        for (size_t i = 0; i < hz.size(); ++i)
+        {
+            differences += g[i] != TptFilter::gainFor (hz[i], rate);
+            differences += gain[i] != FilterModule::onePoleCoefficient (rate, hz[i]);
+        }
+
+        EXPECT_EQ (differences, 0) << rate;
+        EXPECT_GT (hz.size(), 40000u);
+    }
+}
