@@ -199,9 +199,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
                     v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getNextValue();
 
                 tuneActiveCharacters (v, j);
-
-                for (int ch = 0; ch < channels; ++ch)
-                    out[ch][start + j] = processFrame (ch, dry[ch][start + j], start + j, v);
+                processFrames (out, dry, channels, start + j, v);
             }
         }
     }
@@ -644,6 +642,48 @@ float FilterModule::characterOutput (int mode, int channel, float x, int sampleI
         case combFilter:   return characterOutput<combFilter> (channel, x, sampleIndex, v);
         default:           return x;
     }
+}
+
+template <int mode>
+void FilterModule::processLoneFrame (float* const* out, const float* const* dry, int channels, int i,
+                                     const RampValues& v) noexcept
+{
+    // processFrame for one character alone.
+    const auto weight = v.modeWeight[mode];
+    const auto crossfade = mode != combFilter && v.engage < 1.0f;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto x = dry[ch][i];
+        auto y = characterOutput<mode> (ch, x, i, v);
+
+        if (crossfade)
+            y = x + (y - x) * v.engage;
+
+        out[ch][i] = 0.0f + y * weight;
+    }
+}
+
+void FilterModule::processFrames (float* const* out, const float* const* dry, int channels, int i,
+                                  const RampValues& v) noexcept
+{
+    if (numActiveModes == 1)
+    {
+        switch (activeModes[0])
+        {
+            case cleanFilter:  processLoneFrame<cleanFilter> (out, dry, channels, i, v); return;
+            case djFilter:     processLoneFrame<djFilter> (out, dry, channels, i, v); return;
+            case ladderFilter: processLoneFrame<ladderFilter> (out, dry, channels, i, v); return;
+            case svfFilter:    processLoneFrame<svfFilter> (out, dry, channels, i, v); return;
+            case ms20Filter:   processLoneFrame<ms20Filter> (out, dry, channels, i, v); return;
+            case semFilter:    processLoneFrame<semFilter> (out, dry, channels, i, v); return;
+            case combFilter:   processLoneFrame<combFilter> (out, dry, channels, i, v); return;
+            default:           break;
+        }
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        out[ch][i] = processFrame (ch, dry[ch][i], i, v);
 }
 
 template <int mode>

@@ -72,6 +72,9 @@ private:
     float processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     float characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     template <int mode> float characterOutput (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+    void processFrames (float* const* out, const float* const* dry, int channels, int i, const RampValues& v) noexcept;
+    template <int mode>
+    void processLoneFrame (float* const* out, const float* const* dry, int channels, int i, const RampValues& v) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
