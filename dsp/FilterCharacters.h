@@ -99,6 +99,32 @@ inline float rationalTanh (float x) noexcept
     return xc * p / q;
 }
 
+#if defined (__SSE2__)
+// rationalTanh lane by lane: the same operations in the same order, so the same bits.
+inline __m128 rationalTanh (__m128 x) noexcept
+{
+    const auto limit = _mm_set1_ps (7.90531110763549805f);
+    const auto xc = _mm_min_ps (_mm_max_ps (x, _mm_sub_ps (_mm_setzero_ps(), limit)), limit);
+    const auto x2 = _mm_mul_ps (xc, xc);
+    const auto step = [x2] (__m128 acc, float c) { return _mm_add_ps (_mm_mul_ps (acc, x2), _mm_set1_ps (c)); };
+
+    auto p = _mm_set1_ps (-2.76076847742355e-16f);
+    p = step (p, 2.00018790482477e-13f);
+    p = step (p, -8.60467152213735e-11f);
+    p = step (p, 5.12229709037114e-08f);
+    p = step (p, 1.48572235717979e-05f);
+    p = step (p, 6.37261928875436e-04f);
+    p = step (p, 4.89352455891786e-03f);
+
+    auto q = _mm_set1_ps (1.19825839466702e-06f);
+    q = step (q, 1.18534705686654e-04f);
+    q = step (q, 2.26843463243900e-03f);
+    q = step (q, 4.89352518554385e-03f);
+
+    return _mm_div_ps (_mm_mul_ps (xc, p), q);
+}
+#endif
+
 // The MS-20 character's two sections per channel: three TPT one-pole states each.
 struct Ms20Channel
 {
@@ -212,5 +238,5 @@ inline float processCombSample (FilterDelayChannel& c, float x, float delay, flo
 
 inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive) noexcept
 {
-    return processCombSample (c, x, delay, wet, feedback, drive, rationalTanh);
+    return processCombSample (c, x, delay, wet, feedback, drive, [] (float u) { return rationalTanh (u); });
 }

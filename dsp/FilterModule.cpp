@@ -705,6 +705,17 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
         out[ch][i] = 0.0f + y * weight;
     };
 
+   #if defined (__SSE2__)
+    if constexpr (mode == cleanFilter || mode == djFilter || mode == svfFilter || mode == semFilter)
+    {
+        if (channels == 2)
+        {
+            processSteadyStereo<mode> (out, dry, n, v);
+            return;
+        }
+    }
+   #endif
+
     // Both channels in one pass, so that their independent recursions overlap.
     if (channels == 2)
     {
@@ -720,6 +731,83 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
             frame (0, i);
     }
 }
+
+#if defined (__SSE2__)
+template <int mode>
+void FilterModule::processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept
+{
+    // processSteadyCharacter with the two channels in the lanes of one register.
+    const auto set = [] (float value) { return _mm_set1_ps (value); };
+    const auto weight = set (v.modeWeight[mode]);
+    const auto engageAmount = set (v.engage);
+    const auto crossfade = v.engage < 1.0f;
+
+    const auto finish = [&] (__m128 x, __m128 y, int i)
+    {
+        if (crossfade)
+            y = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), engageAmount));
+
+        const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (y, weight));
+        out[0][i] = _mm_cvtss_f32 (result);
+        out[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, 1));
+    };
+
+    const auto input = [dry] (int i) { return _mm_setr_ps (dry[0][i], dry[1][i], 0.0f, 0.0f); };
+
+    if constexpr (mode == cleanFilter)
+    {
+        TptStereo low1 (cleanLow1.filter), low2 (cleanLow2.filter), high1 (cleanHigh1.filter), high2 (cleanHigh2.filter);
+        const auto lowEngageAmount = set (v.lowEngage), highEngageAmount = set (v.highEngage), gain = set (v.cleanGain);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = input (i);
+            const auto l1 = low1.process (x);
+            const auto l2 = low2.process (l1);
+            const auto l = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), lowEngageAmount));
+            const auto h1 = high1.process (l);
+            const auto h2 = high2.process (h1);
+            finish (x, _mm_mul_ps (_mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), highEngageAmount)), gain), i);
+        }
+
+        for (auto* f : { &low1, &low2, &high1, &high2 })
+            f->store();
+    }
+    else if constexpr (mode == djFilter)
+    {
+        TptStereo low (djLow.filter), high (djHigh.filter), band (djBand.filter);
+        const auto saturating = v.drive > 0.0001f;
+        const auto driveGain = set (djDriveGain), normaliser = set (djDriveNormaliser), bandAmount = set (v.djBandAmount);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = input (i);
+            const auto hp = high.process (low.process (x));
+            const auto b = band.process (hp);
+            const auto saturated = saturating ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, driveGain)), normaliser) : b;
+            finish (x, _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), bandAmount)), i);
+        }
+
+        for (auto* f : { &low, &high, &band })
+            f->store();
+    }
+    else
+    {
+        auto& lowFilter = mode == svfFilter ? svfLow : semLow;
+        auto& highFilter = mode == svfFilter ? svfHigh : semHigh;
+        TptStereo low (lowFilter.filter), high (highFilter.filter);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = input (i);
+            finish (x, high.process (low.process (x)), i);
+        }
+
+        low.store();
+        high.store();
+    }
+}
+#endif
 
 bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,
                                        const RampValues& v) noexcept

@@ -75,6 +75,8 @@ private:
     void processFrames (float* const* out, const float* const* dry, int channels, int i, const RampValues& v) noexcept;
     template <int mode>
     void processLoneFrame (float* const* out, const float* const* dry, int channels, int i, const RampValues& v) noexcept;
+    template <int mode>
+    void processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;

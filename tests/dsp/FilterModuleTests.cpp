@@ -783,3 +783,41 @@ TEST (FilterCharacters, TheCombsSaturatedFeedbackStaysWithinItsBoundOfTanh)
         EXPECT_GT (worst, 0.0) << "delay " << delay;
     }
 }
+
+TEST (FilterModule, EachChannelComesOutAsItWouldAlone)
+{
+    // The channels share nothing but their settings: each of a stereo run equals a mono run
+    // of its own input, held, swept and through a character change.
+    const auto left = signals::noise (16384, 0.5f, 61);
+    const auto right = signals::noise (16384, 0.4f, 62);
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        FilterModule stereo, leftAlone, rightAlone;
+        stereo.prepare (kRate, kBlock, 2);
+        leftAlone.prepare (kRate, kBlock, 1);
+        rightAlone.prepare (kRate, kBlock, 1);
+        std::vector<float> outs[4];
+
+        for (int start = 0, block = 0; start < (int) left.size(); start += kBlock, ++block)
+        {
+            const auto knob = block < 16 ? -0.5f : std::sin (0.2f * (float) block) * 0.9f;
+            const auto settings = makeSettings (block < 48 ? mode : (mode + 1) % kNumFilterModes, knob, 0.6f, 0.4f);
+            auto both = signals::makeStereo ({ left.begin() + start, left.begin() + start + kBlock },
+                                             { right.begin() + start, right.begin() + start + kBlock });
+            auto one = signals::makeBuffer ({ left.begin() + start, left.begin() + start + kBlock }, 1);
+            auto other = signals::makeBuffer ({ right.begin() + start, right.begin() + start + kBlock }, 1);
+            stereo.process (both, settings);
+            leftAlone.process (one, settings);
+            rightAlone.process (other, settings);
+            signals::append (outs[0], both, 0);
+            signals::append (outs[1], both, 1);
+            signals::append (outs[2], one, 0);
+            signals::append (outs[3], other, 0);
+        }
+
+        EXPECT_EQ (signals::firstDifference (outs[0], outs[2]), -1) << modeNames[mode] << " left";
+        EXPECT_EQ (signals::firstDifference (outs[1], outs[3]), -1) << modeNames[mode] << " right";
+        EXPECT_NE (signals::firstDifference (outs[0], left), -1) << modeNames[mode];
+    }
+}
