@@ -185,22 +185,39 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
     {
         // The cutoff ramps a chunk ahead, so that the tangents of moving cutoffs come in blocks;
         // only the ramps that move step, the others hold their value.
+        const auto step = [this, &v] (int j) -> const RampValues&
+        {
+            for (int r = 0; r < numMovingRamps; ++r)
+                v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getNextValue();
+
+            for (int r = 0; r < numMovingWeights; ++r)
+                v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getNextValue();
+
+            tuneActiveCharacters (v, j);
+            return v;
+        };
+
         for (int start = 0; start < n; start += kChunk)
         {
             const auto count = std::min (kChunk, n - start);
             prepareChunk (count);
 
-            for (int j = 0; j < count; ++j)
+           #if defined (__SSE2__)
+            if (channels == 2 && numActiveModes == 1)
             {
-                for (int r = 0; r < numMovingRamps; ++r)
-                    v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getNextValue();
-
-                for (int r = 0; r < numMovingWeights; ++r)
-                    v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getNextValue();
-
-                tuneActiveCharacters (v, j);
-                processFrames (out, dry, channels, start + j, v);
+                switch (activeModes[0])
+                {
+                    case cleanFilter: runStereo<cleanFilter, true> (out, dry, start, count, step); continue;
+                    case djFilter:    runStereo<djFilter, true> (out, dry, start, count, step); continue;
+                    case svfFilter:   runStereo<svfFilter, true> (out, dry, start, count, step); continue;
+                    case semFilter:   runStereo<semFilter, true> (out, dry, start, count, step); continue;
+                    default:          break;
+                }
             }
+           #endif
+
+            for (int j = 0; j < count; ++j)
+                processFrames (out, dry, channels, start + j, step (j));
         }
     }
 
@@ -736,18 +753,25 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
 template <int mode>
 void FilterModule::processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept
 {
-    // processSteadyCharacter with the two channels in the lanes of one register.
+    // A copy the output cannot alias, so that its values stay in registers.
+    const auto held = v;
+    runStereo<mode, false> (out, dry, 0, n, [&held] (int) -> const RampValues& { return held; });
+}
+
+template <int mode, bool moving, typename Step>
+void FilterModule::runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept
+{
+    // processLoneFrame with the two channels in the lanes of one register. `step (j)` gives the
+    // ramp values of frame j, the state-variable filters tuned to them; unless `moving`, they
+    // hold for the run.
     const auto set = [] (float value) { return _mm_set1_ps (value); };
-    const auto weight = set (v.modeWeight[mode]);
-    const auto engageAmount = set (v.engage);
-    const auto crossfade = v.engage < 1.0f;
 
-    const auto finish = [&] (__m128 x, __m128 y, int i)
+    const auto finish = [&] (const RampValues& v, __m128 x, __m128 y, int i)
     {
-        if (crossfade)
-            y = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), engageAmount));
+        if (v.engage < 1.0f)
+            y = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), set (v.engage)));
 
-        const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (y, weight));
+        const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (y, set (v.modeWeight[mode])));
         out[0][i] = _mm_cvtss_f32 (result);
         out[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, 1));
     };
@@ -757,17 +781,23 @@ void FilterModule::processSteadyStereo (float* const* out, const float* const* d
     if constexpr (mode == cleanFilter)
     {
         TptStereo low1 (cleanLow1.filter), low2 (cleanLow2.filter), high1 (cleanHigh1.filter), high2 (cleanHigh2.filter);
-        const auto lowEngageAmount = set (v.lowEngage), highEngageAmount = set (v.highEngage), gain = set (v.cleanGain);
 
-        for (int i = 0; i < n; ++i)
+        for (int j = 0; j < count; ++j)
         {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+                for (auto* f : { &low1, &low2, &high1, &high2 })
+                    f->retune();
+
+            const auto i = start + j;
             const auto x = input (i);
             const auto l1 = low1.process (x);
             const auto l2 = low2.process (l1);
-            const auto l = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), lowEngageAmount));
+            const auto l = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), set (v.lowEngage)));
             const auto h1 = high1.process (l);
             const auto h2 = high2.process (h1);
-            finish (x, _mm_mul_ps (_mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), highEngageAmount)), gain), i);
+            finish (v, x, _mm_mul_ps (_mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), set (v.highEngage))), set (v.cleanGain)), i);
         }
 
         for (auto* f : { &low1, &low2, &high1, &high2 })
@@ -776,16 +806,21 @@ void FilterModule::processSteadyStereo (float* const* out, const float* const* d
     else if constexpr (mode == djFilter)
     {
         TptStereo low (djLow.filter), high (djHigh.filter), band (djBand.filter);
-        const auto saturating = v.drive > 0.0001f;
-        const auto driveGain = set (djDriveGain), normaliser = set (djDriveNormaliser), bandAmount = set (v.djBandAmount);
 
-        for (int i = 0; i < n; ++i)
+        for (int j = 0; j < count; ++j)
         {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+                for (auto* f : { &low, &high, &band })
+                    f->retune();
+
+            const auto i = start + j;
             const auto x = input (i);
             const auto hp = high.process (low.process (x));
             const auto b = band.process (hp);
-            const auto saturated = saturating ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, driveGain)), normaliser) : b;
-            finish (x, _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), bandAmount)), i);
+            const auto saturated = v.drive > 0.0001f ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, set (djDriveGain))), set (djDriveNormaliser)) : b;
+            finish (v, x, _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), set (v.djBandAmount))), i);
         }
 
         for (auto* f : { &low, &high, &band })
@@ -797,10 +832,19 @@ void FilterModule::processSteadyStereo (float* const* out, const float* const* d
         auto& highFilter = mode == svfFilter ? svfHigh : semHigh;
         TptStereo low (lowFilter.filter), high (highFilter.filter);
 
-        for (int i = 0; i < n; ++i)
+        for (int j = 0; j < count; ++j)
         {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+            {
+                low.retune();
+                high.retune();
+            }
+
+            const auto i = start + j;
             const auto x = input (i);
-            finish (x, high.process (low.process (x)), i);
+            finish (v, x, high.process (low.process (x)), i);
         }
 
         low.store();

@@ -77,6 +77,8 @@ private:
     void processLoneFrame (float* const* out, const float* const* dry, int channels, int i, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept;
+    template <int mode, bool moving, typename Step>
+    void runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;

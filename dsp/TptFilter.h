@@ -107,7 +107,7 @@ private:
 
 // Both channels of a TptFilter in the low two lanes of SSE registers, its state held there
 // for a run of samples: processSample's arithmetic lane by lane, so the same output bit for
-// bit. Coefficients are read at construction; store() writes the state back.
+// bit. Coefficients are read at construction and by retune(); store() writes the state back.
 struct TptStereo
 {
     explicit TptStereo (TptFilter& f) noexcept
@@ -115,6 +115,14 @@ struct TptStereo
           g (_mm_set1_ps (f.g)), h (_mm_set1_ps (f.h)), gR2 (_mm_set1_ps (f.g + f.R2)),
           s1 (_mm_setr_ps (f.s1[0], f.s1[1], 0.0f, 0.0f)), s2 (_mm_setr_ps (f.s2[0], f.s2[1], 0.0f, 0.0f))
     {
+    }
+
+    // Rereads the coefficients after the filter has been retuned.
+    void retune() noexcept
+    {
+        g = _mm_set1_ps (filter.g);
+        h = _mm_set1_ps (filter.h);
+        gR2 = _mm_set1_ps (filter.g + filter.R2);
     }
 
     __m128 process (__m128 x) noexcept
