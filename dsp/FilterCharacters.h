@@ -205,8 +205,8 @@ struct FilterDelayChannel
 
 // One sample of the comb: feed-forward and feedback taps `delay` samples back (2 to ring
 // size - 2, fractional), then the notch, mixed in by `wet`; `tanh` saturates the feedback.
-template <typename Tanh>
-inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive,
+template <typename Channel, typename Tanh>
+inline float processCombSample (Channel& c, float x, float delay, float wet, float feedback, float drive,
                                 Tanh&& tanh) noexcept
 {
     // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
@@ -236,7 +236,34 @@ inline float processCombSample (FilterDelayChannel& c, float x, float delay, flo
     return x + wet * (y - c.k * band - x);
 }
 
-inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive) noexcept
+template <typename Channel>
+inline float processCombSample (Channel& c, float x, float delay, float wet, float feedback, float drive) noexcept
 {
     return processCombSample (c, x, delay, wet, feedback, drive, [] (float u) { return rationalTanh (u); });
 }
+
+// A FilterDelayChannel's rings with its scalar state copied out, for a run of samples that the
+// output cannot alias, so that the state stays in registers; store() writes it back.
+struct FilterDelayRun
+{
+    explicit FilterDelayRun (FilterDelayChannel& channel) noexcept
+        : source (channel), inputRing (channel.inputRing), outputRing (channel.outputRing),
+          a1 (channel.a1), a2 (channel.a2), a3 (channel.a3), k (channel.k), ic1 (channel.ic1), ic2 (channel.ic2),
+          feedbackLowPass (channel.feedbackLowPass), feedbackCoefficient (channel.feedbackCoefficient)
+    {
+    }
+
+    void store() noexcept
+    {
+        source.ic1 = ic1;
+        source.ic2 = ic2;
+        source.feedbackLowPass = feedbackLowPass;
+    }
+
+    FilterDelayChannel& source;
+    RingBuffer& inputRing;
+    RingBuffer& outputRing;
+    const float a1, a2, a3, k;
+    float ic1, ic2, feedbackLowPass;
+    const float feedbackCoefficient;
+};

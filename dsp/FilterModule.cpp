@@ -733,6 +733,47 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
     }
    #endif
 
+    if constexpr (mode == ms20Filter)
+    {
+        // Copies the output cannot alias, so that the loop states stay in registers.
+        Ms20Channel states[kMaxChannels] = { ms20[0], ms20[1] };
+        const auto coefficients = ms20Coefficients;
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto x = dry[ch][i];
+                auto y = processMs20Sample (states[ch], x, coefficients);
+
+                if (crossfade)
+                    y = x + (y - x) * v.engage;
+
+                out[ch][i] = 0.0f + y * weight;
+            }
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            ms20[ch] = states[ch];
+
+        return;
+    }
+
+    if constexpr (mode == combFilter)
+    {
+        FilterDelayRun runs[kMaxChannels] = { FilterDelayRun (delayChannels[0]), FilterDelayRun (delayChannels[1]) };
+        const auto delay = combDelay, wet = v.combWet, feedback = v.combFeedback, driveAmount = v.drive;
+
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = 0.0f + processCombSample (runs[ch], dry[ch][i], delay, wet, feedback, driveAmount) * weight;
+
+        for (int ch = 0; ch < channels; ++ch)
+            runs[ch].store();
+
+        return;
+    }
+
     // Both channels in one pass, so that their independent recursions overlap.
     if (channels == 2)
     {
