@@ -253,6 +253,15 @@ struct FilterDelayRun
     {
     }
 
+    // Rereads the notch coefficients after the channel has been retuned.
+    void retune() noexcept
+    {
+        a1 = source.a1;
+        a2 = source.a2;
+        a3 = source.a3;
+        k = source.k;
+    }
+
     void store() noexcept
     {
         source.ic1 = ic1;
@@ -263,7 +272,7 @@ struct FilterDelayRun
     FilterDelayChannel& source;
     RingBuffer& inputRing;
     RingBuffer& outputRing;
-    const float a1, a2, a3, k;
+    float a1, a2, a3, k;
     float ic1, ic2, feedbackLowPass;
     const float feedbackCoefficient;
 };

@@ -216,6 +216,18 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
             }
            #endif
 
+            if (numActiveModes == 1 && activeModes[0] == ms20Filter)
+            {
+                runLocalStates<ms20Filter, true> (out, dry, channels, start, count, step);
+                continue;
+            }
+
+            if (numActiveModes == 1 && activeModes[0] == combFilter)
+            {
+                runLocalStates<combFilter, true> (out, dry, channels, start, count, step);
+                continue;
+            }
+
             for (int j = 0; j < count; ++j)
                 processFrames (out, dry, channels, start + j, step (j));
         }
@@ -733,44 +745,10 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
     }
    #endif
 
-    if constexpr (mode == ms20Filter)
+    if constexpr (mode == ms20Filter || mode == combFilter)
     {
-        // Copies the output cannot alias, so that the loop states stay in registers.
-        Ms20Channel states[kMaxChannels] = { ms20[0], ms20[1] };
-        const auto coefficients = ms20Coefficients;
-
-        for (int i = 0; i < n; ++i)
-        {
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto x = dry[ch][i];
-                auto y = processMs20Sample (states[ch], x, coefficients);
-
-                if (crossfade)
-                    y = x + (y - x) * v.engage;
-
-                out[ch][i] = 0.0f + y * weight;
-            }
-        }
-
-        for (int ch = 0; ch < channels; ++ch)
-            ms20[ch] = states[ch];
-
-        return;
-    }
-
-    if constexpr (mode == combFilter)
-    {
-        FilterDelayRun runs[kMaxChannels] = { FilterDelayRun (delayChannels[0]), FilterDelayRun (delayChannels[1]) };
-        const auto delay = combDelay, wet = v.combWet, feedback = v.combFeedback, driveAmount = v.drive;
-
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                out[ch][i] = 0.0f + processCombSample (runs[ch], dry[ch][i], delay, wet, feedback, driveAmount) * weight;
-
-        for (int ch = 0; ch < channels; ++ch)
-            runs[ch].store();
-
+        const auto held = v;
+        runLocalStates<mode, false> (out, dry, channels, 0, n, [&held] (int) -> const RampValues& { return held; });
         return;
     }
 
@@ -893,6 +871,67 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
     }
 }
 #endif
+
+template <int mode, bool moving, typename Step>
+void FilterModule::runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count,
+                                   Step&& step) noexcept
+{
+    // processLoneFrame for the MS-20 or the comb on copies of their loop states that the output
+    // cannot alias, so that the states stay in registers. `step (j)` gives the ramp values of
+    // frame j, the character tuned to them; unless `moving`, they hold for the run.
+    if constexpr (mode == ms20Filter)
+    {
+        Ms20Channel states[kMaxChannels] = { ms20[0], ms20[1] };
+        auto coefficients = ms20Coefficients;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+                coefficients = ms20Coefficients;
+
+            const auto i = start + j;
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto x = dry[ch][i];
+                auto y = processMs20Sample (states[ch], x, coefficients);
+
+                if (v.engage < 1.0f)
+                    y = x + (y - x) * v.engage;
+
+                out[ch][i] = 0.0f + y * v.modeWeight[mode];
+            }
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            ms20[ch] = states[ch];
+    }
+    else
+    {
+        FilterDelayRun runs[kMaxChannels] = { FilterDelayRun (delayChannels[0]), FilterDelayRun (delayChannels[1]) };
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& v = step (j);
+
+            // Retuning moves the notch of the channels themselves.
+            if constexpr (moving)
+                for (int ch = 0; ch < channels; ++ch)
+                    runs[ch].retune();
+
+            const auto i = start + j;
+
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = 0.0f + processCombSample (runs[ch], dry[ch][i], combDelay, v.combWet, v.combFeedback, v.drive)
+                                        * v.modeWeight[mode];
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            runs[ch].store();
+    }
+}
 
 bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,
                                        const RampValues& v) noexcept

@@ -78,6 +78,8 @@ private:
     template <int mode>
     void processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept;
     template <int mode, bool moving, typename Step>
+    void runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count, Step&& step) noexcept;
+    template <int mode, bool moving, typename Step>
     void runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
