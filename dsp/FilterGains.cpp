@@ -2,6 +2,8 @@
 
 #include "dsp/VectorisedLoop.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,9 +48,10 @@ namespace
         return sine / cosine;
     }
 
-    QUORVEL_INLINE_KERNEL double onePoleAngle (float hz, double sampleRate) noexcept
+    // FilterModule::onePoleCoefficient's clamp of f to 5 Hz .. 0.45 fs.
+    double onePoleAngle (float hz, double sampleRate) noexcept
     {
-        return kPi * std::min (std::max ((double) hz, 5.0), 0.45 * sampleRate) / sampleRate;
+        return kPi * juce::jlimit (5.0, 0.45 * sampleRate, (double) hz) / sampleRate;
     }
 
     QUORVEL_INLINE_KERNEL float onePoleGain (double t) noexcept
@@ -91,16 +94,19 @@ QUORVEL_WIDE_VECTORS void filtergains::stateVariable (const float* hz, int count
 
 QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, double sampleRate, float* gain) noexcept
 {
-    // g / (1 + g) rises with g, by at least 1/33 of its relative change up to 0.49 fs.
+    // g / (1 + g) rises with g, by at least 1/33 of its relative change up to 0.49 fs. A cutoff
+    // the clamp moves is left to the exact path too.
+    const auto highest = 0.45 * sampleRate;
     auto unsure = 0;
 
     for (int i = 0; i < count; ++i)
     {
-        const auto t = polynomialTangent (onePoleAngle (hz[i], sampleRate));
+        const auto f = (double) hz[i];
+        const auto t = polynomialTangent (kPi * f / sampleRate);
         const auto low = onePoleGain (t * (1.0 - 2.0 * kMargin));
         const auto high = onePoleGain (t * (1.0 + 2.0 * kMargin));
         gain[i] = low;
-        unsure |= (int) (low != high);
+        unsure |= (int) (low != high) | (int) (f < 5.0) | (int) (f > highest);
     }
 
     if (unsure == 0)
@@ -108,10 +114,77 @@ QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, doub
 
     for (int i = 0; i < count; ++i)
     {
-        const auto x = onePoleAngle (hz[i], sampleRate);
-        const auto t = polynomialTangent (x);
+        const auto f = (double) hz[i];
+        const auto t = polynomialTangent (kPi * f / sampleRate);
 
-        if (onePoleGain (t * (1.0 - 2.0 * kMargin)) != onePoleGain (t * (1.0 + 2.0 * kMargin)))
-            gain[i] = onePoleGain (std::tan (x));
+        if (onePoleGain (t * (1.0 - 2.0 * kMargin)) != onePoleGain (t * (1.0 + 2.0 * kMargin)) || f < 5.0 || f > highest)
+            gain[i] = onePoleGain (std::tan (onePoleAngle (hz[i], sampleRate)));
+    }
+}
+
+namespace
+{
+    struct NotchCoefficients
+    {
+        float a1, a2, a3;
+    };
+
+    QUORVEL_INLINE_KERNEL NotchCoefficients notchFor (double g, double damping) noexcept
+    {
+        const auto g1 = 1.0 / (1.0 + g * (g + damping));
+        return { (float) g1, (float) (g * g1), (float) (g * g * g1) };
+    }
+}
+
+// The six arrays never overlap: more than the vectoriser would check at run time.
+QUORVEL_WIDE_VECTORS void filtergains::notch (const float* __restrict hz, const float* __restrict q, int count, double sampleRate,
+                                              float* __restrict a1, float* __restrict a2, float* __restrict a3,
+                                              float* __restrict k) noexcept
+{
+    // a1 falls and a3 rises with g; a2 rises up to g = 1 and falls after, so around there the
+    // two ends of the margin do not bound it.
+    const auto highest = 0.45 * sampleRate;
+    auto unsure = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto f = (double) hz[i];
+        const auto qd = (double) q[i];
+        const auto damping = 1.0 / qd;
+        const auto t = polynomialTangent (kPi * f / sampleRate);
+        const auto gLow = t * (1.0 - 2.0 * kMargin), gHigh = t * (1.0 + 2.0 * kMargin);
+        const auto g1Low = 1.0 / (1.0 + gLow * (gLow + damping));
+        const auto g1High = 1.0 / (1.0 + gHigh * (gHigh + damping));
+        const auto a1Low = (float) g1Low, a2Low = (float) (gLow * g1Low), a3Low = (float) (gLow * gLow * g1Low);
+        a1[i] = a1Low;
+        a2[i] = a2Low;
+        a3[i] = a3Low;
+        k[i] = (float) damping;
+        unsure |= (int) (a1Low != (float) g1High) | (int) (a2Low != (float) (gHigh * g1High))
+                  | (int) (a3Low != (float) (gHigh * gHigh * g1High)) | (int) (f < 20.0) | (int) (f > highest)
+                  | ((int) (t > 0.99) & (int) (t < 1.01)) | (int) (qd < 0.05);
+    }
+
+    if (unsure == 0)
+        return;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto f = (double) hz[i];
+        const auto damping = 1.0 / std::max (0.05, (double) q[i]);
+        const auto t = polynomialTangent (kPi * f / sampleRate);
+        const auto low = notchFor (t * (1.0 - 2.0 * kMargin), damping);
+        const auto high = notchFor (t * (1.0 + 2.0 * kMargin), damping);
+
+        if (low.a1 != high.a1 || low.a2 != high.a2 || low.a3 != high.a3 || f < 20.0 || f > highest || (t > 0.99 && t < 1.01)
+            || (double) q[i] < 0.05)
+        {
+            const auto fc = juce::jlimit (20.0, highest, f);
+            const auto exact = notchFor (std::tan (kPi * fc / sampleRate), damping);
+            a1[i] = exact.a1;
+            a2[i] = exact.a2;
+            a3[i] = exact.a3;
+            k[i] = (float) damping;
+        }
     }
 }

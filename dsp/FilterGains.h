@@ -14,6 +14,13 @@ namespace filtergains
     // 5 Hz .. 0.45 fs as FilterModule::onePoleCoefficient does.
     void onePole (const float* hz, int count, double sampleRate, float* gain) noexcept;
 
+    // The comb notch's coefficients as FilterDelayChannel::setNotch computes them, for cutoffs
+    // hz and Qs q: a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g g a1 and k = 1 / max (0.05, q) in
+    // double, rounded to float; f clamped to 20 Hz .. 0.45 fs. Near g = 1, where a2 turns, the
+    // exact path is taken.
+    void notch (const float* hz, const float* q, int count, double sampleRate,
+                float* a1, float* a2, float* a3, float* k) noexcept;
+
     // The polynomial tangent itself, for 0 <= x <= 0.49 pi.
     double tangent (double x) noexcept;
 }

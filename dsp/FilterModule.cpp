@@ -466,7 +466,25 @@ void FilterModule::prepareChunk (int count) noexcept
         if (modeWeight[m].isSmoothing())
             movingWeights[numMovingWeights++] = m;
 
-    chunkGains = { false, false, false, false };
+    chunkGains = { false, false, false, false, false };
+
+    // The comb's notch follows its frequency and Q.
+    if (modeActive[combFilter] && (combFrequency.isSmoothing() || combQ.isSmoothing()))
+    {
+        auto frequencyAhead = combFrequency;
+        auto qAhead = combQ;
+        float hz[kChunk], q[kChunk];
+
+        for (int j = 0; j < count; ++j)
+        {
+            hz[j] = frequencyAhead.getNextValue();
+            q[j] = qAhead.getNextValue();
+        }
+
+        filtergains::notch (hz, q, count, sampleRate, chunkNotch[0], chunkNotch[1], chunkNotch[2], chunkNotch[3]);
+        chunkGains.notch = true;
+    }
+
     auto stateVariable = false;
 
     for (int a = 0; a < numActiveModes; ++a)
@@ -584,9 +602,28 @@ void FilterModule::tuneActiveCharacters (const RampValues& v, int step) noexcept
                 {
                     combTunedFrequency = v.combFrequency;
                     combTunedQ = v.combQ;
+                    auto& first = delayChannels[0];
 
+                    if (step >= 0 && chunkGains.notch)
+                    {
+                        first.a1 = chunkNotch[0][step];
+                        first.a2 = chunkNotch[1][step];
+                        first.a3 = chunkNotch[2][step];
+                        first.k = chunkNotch[3][step];
+                    }
+                    else
+                    {
+                        first.setNotch (v.combFrequency, v.combQ);
+                    }
+
+                    // Both channels have the same rate, so the same notch.
                     for (auto& channel : delayChannels)
-                        channel.setNotch (v.combFrequency, v.combQ);
+                    {
+                        channel.a1 = first.a1;
+                        channel.a2 = first.a2;
+                        channel.a3 = first.a3;
+                        channel.k = first.k;
+                    }
                 }
                 break;
             }

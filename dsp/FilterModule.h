@@ -145,10 +145,11 @@ private:
 
     struct ChunkGains
     {
-        bool lowStateVariable, highStateVariable, lowOnePole, highOnePole;
+        bool lowStateVariable, highStateVariable, lowOnePole, highOnePole, notch;
     };
 
-    ChunkGains chunkGains { false, false, false, false };
+    ChunkGains chunkGains { false, false, false, false, false };
+    float chunkNotch[4][kChunk];    // a1, a2, a3, k
 
     FilterDisplaySnapshot shown;
 

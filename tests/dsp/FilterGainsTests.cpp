@@ -50,3 +50,35 @@ TEST (FilterGains, BlocksOfGainsEqualTheirStdTanRoundingForEveryCutoff)
         EXPECT_GT (hz.size(), 40000u);
     }
 }
+
+TEST (FilterGains, BlocksOfNotchCoefficientsEqualTheCombsOwn)
+{
+    // Comb frequencies on a grid of 1/2048 octave from 10 Hz to 0.49 fs, each with a Q of the
+    // comb's range, through both the block and the channel's own setNotch.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        std::vector<float> hz, q;
+
+        for (auto f = 10.0; f <= 0.49 * rate; f *= std::pow (2.0, 1.0 / 2048.0))
+        {
+            hz.push_back ((float) f);
+            q.push_back (1.2f + 6.8f * (float) (hz.size() % 97) / 96.0f);
+        }
+
+        const auto count = hz.size();
+        std::vector<float> a1 (count), a2 (count), a3 (count), k (count);
+        filtergains::notch (hz.data(), q.data(), (int) count, rate, a1.data(), a2.data(), a3.data(), k.data());
+        FilterDelayChannel channel;
+        channel.prepare (rate);
+        auto differences = 0;
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            channel.setNotch (hz[i], q[i]);
+            differences += a1[i] != channel.a1 || a2[i] != channel.a2 || a3[i] != channel.a3 || k[i] != channel.k;
+        }
+
+        EXPECT_EQ (differences, 0) << rate;
+        EXPECT_GT (count, 20000u);
+    }
+}
