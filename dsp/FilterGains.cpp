@@ -17,35 +17,33 @@ namespace
     // Beyond the cutoff limit of 0.49 fs the polynomial is not trusted.
     constexpr double kHighestAngle = 0.49 * kPi;
 
+    // c[0] s^(N-1) + ... + c[N-1], by Horner's rule.
+    template <size_t N>
+    QUORVEL_INLINE_KERNEL double horner (double s, const double (&c)[N]) noexcept
+    {
+        auto result = c[0];
+
+        for (size_t i = 1; i < N; ++i)
+            result = result * s + c[i];
+
+        return result;
+    }
+
     QUORVEL_INLINE_KERNEL double polynomialTangent (double x) noexcept
     {
         // sin and cos by their Taylor series to x^19 and x^20: for |x| <= 0.49 pi the first
         // terms left out are below 1e-15 of the results.
+        static constexpr double sineTerms[] = {
+            -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+            -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0
+        };
+        static constexpr double cosineTerms[] = {
+            -1.0 / 2432902008176640000.0, 1.0 / 6402373705728000.0, -1.0 / 20922789888000.0, 1.0 / 87178291200.0,
+            -1.0 / 479001600.0, 1.0 / 3628800.0, -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 0.5
+        };
+
         const auto s = x * x;
-        auto sine = -1.0 / 121645100408832000.0;        // 1/19!
-        sine = sine * s + 1.0 / 355687428096000.0;      // 1/17!
-        sine = sine * s - 1.0 / 1307674368000.0;        // 1/15!
-        sine = sine * s + 1.0 / 6227020800.0;           // 1/13!
-        sine = sine * s - 1.0 / 39916800.0;             // 1/11!
-        sine = sine * s + 1.0 / 362880.0;               // 1/9!
-        sine = sine * s - 1.0 / 5040.0;
-        sine = sine * s + 1.0 / 120.0;
-        sine = sine * s - 1.0 / 6.0;
-        sine = (sine * s + 1.0) * x;
-
-        auto cosine = -1.0 / 2432902008176640000.0;     // 1/20!
-        cosine = cosine * s + 1.0 / 6402373705728000.0; // 1/18!
-        cosine = cosine * s - 1.0 / 20922789888000.0;   // 1/16!
-        cosine = cosine * s + 1.0 / 87178291200.0;      // 1/14!
-        cosine = cosine * s - 1.0 / 479001600.0;        // 1/12!
-        cosine = cosine * s + 1.0 / 3628800.0;          // 1/10!
-        cosine = cosine * s - 1.0 / 40320.0;
-        cosine = cosine * s + 1.0 / 720.0;
-        cosine = cosine * s - 1.0 / 24.0;
-        cosine = cosine * s + 0.5;
-        cosine = 1.0 - cosine * s;
-
-        return sine / cosine;
+        return horner (s, sineTerms) * x / (1.0 - horner (s, cosineTerms) * s);
     }
 
     // FilterModule::onePoleCoefficient's clamp of f to 5 Hz .. 0.45 fs.
