@@ -37,6 +37,8 @@ set (QUORVEL_SOURCES
     dsp/EqBandDesign.cpp
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
+    dsp/LadderPair.cpp
+    dsp/FilterGains.cpp
     dsp/FilterDisplaySnapshot.cpp
     dsp/DynamicsModule.cpp
     dsp/LookaheadLimiter.cpp

@@ -40,18 +40,14 @@ struct TunedSvf
 {
     void prepare (double sampleRate, TptFilter::Type type);
 
-    void tune (float cutoff, float resonance) noexcept
+    // g is TptFilter::gainFor (cutoff): filters that share a cutoff share its tangent.
+    void tune (float cutoff, float g, float resonance) noexcept
     {
-        if (cutoff != tunedCutoff)
+        if (cutoff != tunedCutoff || resonance != tunedResonance)
         {
             tunedCutoff = cutoff;
-            filter.setCutoffFrequency (cutoff);
-        }
-
-        if (resonance != tunedResonance)
-        {
             tunedResonance = resonance;
-            filter.setResonance (resonance);
+            filter.setTuning (cutoff, g, resonance);
         }
     }
 
@@ -76,6 +72,58 @@ inline float fastTanh (float x) noexcept
 
     return std::copysign (1.0f - 2.0f / (std::exp (2.0f * std::min (a, 10.0f)) + 1.0f), x);
 }
+
+// tanh to within 4e-7, absolute and relative, as one rational function with no branch and
+// no exponential, so that it costs the same for every input and vectorises: for the paths
+// that are not one long recursion (in the MS-20's loops the short series of fastTanh wins).
+// Odd, and +-1 to within that bound from |x| = 7.9 on, infinite input included.
+inline float rationalTanh (float x) noexcept
+{
+    constexpr auto limit = 7.90531110763549805f;
+    const auto xc = std::min (limit, std::max (-limit, x));
+    const auto x2 = xc * xc;
+
+    auto p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 + -8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+
+    auto q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+
+    return xc * p / q;
+}
+
+#if defined (__SSE2__)
+// rationalTanh lane by lane: the same operations in the same order, so the same bits.
+inline __m128 rationalTanh (__m128 x) noexcept
+{
+    const auto limit = _mm_set1_ps (7.90531110763549805f);
+    const auto xc = _mm_min_ps (_mm_max_ps (x, _mm_sub_ps (_mm_setzero_ps(), limit)), limit);
+    const auto x2 = _mm_mul_ps (xc, xc);
+    const auto step = [x2] (__m128 acc, float c) { return _mm_add_ps (_mm_mul_ps (acc, x2), _mm_set1_ps (c)); };
+
+    auto p = _mm_set1_ps (-2.76076847742355e-16f);
+    p = step (p, 2.00018790482477e-13f);
+    p = step (p, -8.60467152213735e-11f);
+    p = step (p, 5.12229709037114e-08f);
+    p = step (p, 1.48572235717979e-05f);
+    p = step (p, 6.37261928875436e-04f);
+    p = step (p, 4.89352455891786e-03f);
+
+    auto q = _mm_set1_ps (1.19825839466702e-06f);
+    q = step (q, 1.18534705686654e-04f);
+    q = step (q, 2.26843463243900e-03f);
+    q = step (q, 4.89352518554385e-03f);
+
+    return _mm_div_ps (_mm_mul_ps (xc, p), q);
+}
+#endif
 
 // The MS-20 character's two sections per channel: three TPT one-pole states each.
 struct Ms20Channel
@@ -156,8 +204,10 @@ struct FilterDelayChannel
 };
 
 // One sample of the comb: feed-forward and feedback taps `delay` samples back (2 to ring
-// size - 2, fractional), then the notch, mixed in by `wet`.
-inline float processCombSample (FilterDelayChannel& c, float x, float delay, float wet, float feedback, float drive) noexcept
+// size - 2, fractional), then the notch, mixed in by `wet`; `tanh` saturates the feedback.
+template <typename Channel, typename Tanh>
+inline float processCombSample (Channel& c, float x, float delay, float wet, float feedback, float drive,
+                                Tanh&& tanh) noexcept
 {
     // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
     const auto dIn = c.inputRing.readFractional (delay - 1.0f);
@@ -170,7 +220,7 @@ inline float processCombSample (FilterDelayChannel& c, float x, float delay, flo
     if (drive > 0.0001f)
     {
         const auto gain = 6.0f * drive + 0.02f;
-        hp = fastTanh (hp * gain) / gain;
+        hp = tanh (hp * gain) / gain;
     }
 
     // The dry and delayed taps sum to at most 1.9.
@@ -185,3 +235,44 @@ inline float processCombSample (FilterDelayChannel& c, float x, float delay, flo
 
     return x + wet * (y - c.k * band - x);
 }
+
+template <typename Channel>
+inline float processCombSample (Channel& c, float x, float delay, float wet, float feedback, float drive) noexcept
+{
+    return processCombSample (c, x, delay, wet, feedback, drive, [] (float u) { return rationalTanh (u); });
+}
+
+// A FilterDelayChannel's rings with its scalar state copied out, for a run of samples that the
+// output cannot alias, so that the state stays in registers; store() writes it back.
+struct FilterDelayRun
+{
+    explicit FilterDelayRun (FilterDelayChannel& channel) noexcept
+        : source (channel), inputRing (channel.inputRing), outputRing (channel.outputRing),
+          a1 (channel.a1), a2 (channel.a2), a3 (channel.a3), k (channel.k), ic1 (channel.ic1), ic2 (channel.ic2),
+          feedbackLowPass (channel.feedbackLowPass), feedbackCoefficient (channel.feedbackCoefficient)
+    {
+    }
+
+    // Rereads the notch coefficients after the channel has been retuned.
+    void retune() noexcept
+    {
+        a1 = source.a1;
+        a2 = source.a2;
+        a3 = source.a3;
+        k = source.k;
+    }
+
+    void store() noexcept
+    {
+        source.ic1 = ic1;
+        source.ic2 = ic2;
+        source.feedbackLowPass = feedbackLowPass;
+    }
+
+    FilterDelayChannel& source;
+    RingBuffer& inputRing;
+    RingBuffer& outputRing;
+    float a1, a2, a3, k;
+    float ic1, ic2, feedbackLowPass;
+    const float feedbackCoefficient;
+};

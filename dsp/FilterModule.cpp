@@ -1,5 +1,6 @@
 #include "dsp/FilterModule.h"
 
+#include "dsp/FilterGains.h"
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
@@ -52,7 +53,6 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     numPreparedChannels = juce::jlimit (1, kMaxChannels, numChannels);
     maxBlockSize = std::max (1, newMaxBlockSize);
 
-    const juce::dsp::ProcessSpec layout { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numPreparedChannels };
     using Type = TptFilter::Type;
 
     for (auto* f : { &cleanLow1, &cleanLow2, &djLow, &svfLow, &semLow })
@@ -63,10 +63,7 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
 
     djBand.prepare (sampleRate, Type::bandpass);
 
-    ladderLow.prepare (layout);
-    ladderHigh.prepare (layout);
-    ladderLow.setMode (juce::dsp::LadderFilterMode::LPF24);
-    ladderHigh.setMode (juce::dsp::LadderFilterMode::HPF24);
+    ladders.prepare (sampleRate);
 
     for (auto& channel : ms20)
     {
@@ -83,7 +80,7 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
             scratch->setSize (numPreparedChannels, maxBlockSize);
     }
 
-    // Above 0.45 fs the state-variable and one-pole designs break down.
+    // Only below 44.1 kHz does the limit lower the rest cutoff.
     const auto restLowCutoff = std::min (kCentreLowCutoff, cutoffLimit());
 
     setRamp (lowCutoff, sampleRate, 0.02, restLowCutoff);
@@ -110,6 +107,7 @@ void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numCh
     }
 
     ms20TunedLow = ms20TunedHigh = -1.0f;
+    svfTunedLow = svfTunedHigh = -1.0f;
     combTunedFrequency = combTunedQ = -1.0f;
     djTunedDrive = -1.0f;
 
@@ -122,8 +120,7 @@ void FilterModule::reset()
                      &svfLow, &svfHigh, &semLow, &semHigh })
         f->reset();
 
-    ladderLow.reset();
-    ladderHigh.reset();
+    ladders.reset();
 
     for (auto& channel : ms20)
         resetOnePoles (channel);
@@ -135,7 +132,6 @@ void FilterModule::reset()
     ladderBuffer.clear();
     ladderCompensationSet = false;
     engageSet = false;
-    bypassing = false;
 }
 
 void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettings& settings)
@@ -149,28 +145,10 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
     const auto targets = setTargets (settings);
     activateCharacters();
 
-    // Once every ramp has come to rest with the output equal to the input, the rest of the
-    // block passes untouched, and so do the blocks after it until a setting changes. The
-    // characters then sit out of date: the first block that runs again starts them from
-    // cleared state.
+    // The characters run in the dead zone too, where the engage amount of 0 passes their
+    // input: their state stays that of the signal, as when the knob leaves the centre.
     const auto steady = ! anyRampSmoothing();
     auto v = currentRampValues();
-
-    if (steady && passesInput (v))
-    {
-        bypassing = true;
-        publishSnapshot (targets, currentRampValues());
-        resetAfterNonFiniteOutput (buffer, channels);
-        return;
-    }
-
-    if (bypassing)
-    {
-        for (int a = 0; a < numActiveModes; ++a)
-            resetCharacter (activeModes[a]);
-
-        bypassing = false;
-    }
 
     for (int ch = 0; ch < channels; ++ch)
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -197,21 +175,61 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    if (steady)
     {
-        if (! steady)
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = processFrame (ch, dry[ch][i], i, v);
+    }
+    else
+    {
+        // The cutoff ramps a chunk ahead, so that the tangents of moving cutoffs come in blocks;
+        // only the ramps that move step, the others hold their value.
+        const auto step = [this, &v] (int j) -> const RampValues&
         {
-            v = nextRampValues();
-            tuneActiveCharacters (v);
-        }
+            for (int r = 0; r < numMovingRamps; ++r)
+                v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getNextValue();
 
-        for (int ch = 0; ch < channels; ++ch)
-            out[ch][i] = processFrame (ch, dry[ch][i], i, v);
+            for (int r = 0; r < numMovingWeights; ++r)
+                v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getNextValue();
 
-        if (! steady && passesInput (v) && ! anyRampSmoothing())
+            tuneActiveCharacters (v, j);
+            return v;
+        };
+
+        for (int start = 0; start < n; start += kChunk)
         {
-            bypassing = true;
-            break;
+            const auto count = std::min (kChunk, n - start);
+            prepareChunk (count);
+
+           #if defined (__SSE2__)
+            if (channels == 2 && numActiveModes == 1)
+            {
+                switch (activeModes[0])
+                {
+                    case cleanFilter: runStereo<cleanFilter, true> (out, dry, start, count, step); continue;
+                    case djFilter:    runStereo<djFilter, true> (out, dry, start, count, step); continue;
+                    case svfFilter:   runStereo<svfFilter, true> (out, dry, start, count, step); continue;
+                    case semFilter:   runStereo<semFilter, true> (out, dry, start, count, step); continue;
+                    default:          break;
+                }
+            }
+           #endif
+
+            if (numActiveModes == 1 && activeModes[0] == ms20Filter)
+            {
+                runLocalStates<ms20Filter, true> (out, dry, channels, start, count, step);
+                continue;
+            }
+
+            if (numActiveModes == 1 && activeModes[0] == combFilter)
+            {
+                runLocalStates<combFilter, true> (out, dry, channels, start, count, step);
+                continue;
+            }
+
+            for (int j = 0; j < count; ++j)
+                processFrames (out, dry, channels, start + j, step (j));
         }
     }
 
@@ -314,8 +332,7 @@ void FilterModule::resetCharacter (int mode)
                 f->reset();
             break;
         case ladderFilter:
-            ladderLow.reset();
-            ladderHigh.reset();
+            ladders.reset();
             break;
         case svfFilter:
             svfLow.reset();
@@ -345,16 +362,11 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
     const auto driveAmount = 1.0f + 5.0f * juce::jlimit (0.0f, 1.0f, finiteOr (settings.drive, 0.0f));
     const auto maxCutoff = std::min (20000.0f, cutoffLimit());
 
-    ladderLow.setCutoffFrequencyHz (juce::jlimit (20.0f, maxCutoff, lowCutoffHz));
-    ladderHigh.setCutoffFrequencyHz (juce::jlimit (20.0f, maxCutoff, highCutoffHz));
+    ladders.setCutoffs (juce::jlimit (20.0f, maxCutoff, lowCutoffHz), juce::jlimit (20.0f, maxCutoff, highCutoffHz));
+    ladders.setResonance (resonance);
+    ladders.setDrive (driveAmount);
 
-    for (auto* ladder : { &ladderLow, &ladderHigh })
-    {
-        ladder->setResonance (resonance);
-        ladder->setDrive (driveAmount);
-    }
-
-    // The framework ladder indexes its saturation table with the input: keep NaN out of it.
+    // The ladder indexes its saturation table with the input: keep NaN out of it.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = ladderBuffer.getWritePointer (ch);
@@ -364,10 +376,7 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
                 samples[i] = 0.0f;
     }
 
-    juce::dsp::AudioBlock<float> block (ladderBuffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    ladderLow.process (context);
-    ladderHigh.process (context);
+    ladders.process (ladderBuffer.getArrayOfWritePointers(), numChannels, numSamples);
 
     // The framework ladder's own input gain law, undone so drive changes tone, not level.
     const auto driveGain = std::pow (driveAmount, -2.642f) * 0.6103f + 0.3903f;
@@ -383,29 +392,6 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
         ladderBuffer.applyGainRamp (ch, 0, numSamples, ladderCompensation, compensation);
 
     ladderCompensation = compensation;
-}
-
-bool FilterModule::passesInput (const RampValues& v) const noexcept
-{
-    // Each running character's output is crossfaded with the input by the engage amount (the
-    // comb by its wet amount, which follows it), then weighted: at engage 0 with one weight at
-    // 1 and the rest at 0 the sum is the input.
-    if (v.engage != 0.0f || v.combWet != 0.0f)
-        return false;
-
-    auto whole = 0;
-
-    for (int a = 0; a < numActiveModes; ++a)
-    {
-        const auto w = v.modeWeight[activeModes[a]];
-
-        if (w == 1.0f)
-            ++whole;
-        else if (w != 0.0f)
-            return false;
-    }
-
-    return whole == 1;
 }
 
 bool FilterModule::anyRampSmoothing() const noexcept
@@ -452,26 +438,127 @@ FilterModule::RampValues FilterModule::nextRampValues() noexcept
     return v;
 }
 
-void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
+void FilterModule::prepareChunk (int count) noexcept
 {
-    // Both cutoff ramps start and end below 0.45 fs, so they stay there.
+    // Every ramp with the field of RampValues it steps, in the order they are declared.
+    static constexpr RampField fields[] = {
+        { &FilterModule::lowCutoff, &RampValues::lowCutoff },       { &FilterModule::highCutoff, &RampValues::highCutoff },
+        { &FilterModule::lowQ, &RampValues::lowQ },                 { &FilterModule::highQ, &RampValues::highQ },
+        { &FilterModule::cleanGain, &RampValues::cleanGain },       { &FilterModule::drive, &RampValues::drive },
+        { &FilterModule::djBandAmount, &RampValues::djBandAmount }, { &FilterModule::lowEngage, &RampValues::lowEngage },
+        { &FilterModule::highEngage, &RampValues::highEngage },     { &FilterModule::ms20Feedback, &RampValues::ms20Feedback },
+        { &FilterModule::ms20Saturation, &RampValues::ms20Saturation },
+        { &FilterModule::combFrequency, &RampValues::combFrequency }, { &FilterModule::combWet, &RampValues::combWet },
+        { &FilterModule::combFeedback, &RampValues::combFeedback }, { &FilterModule::combQ, &RampValues::combQ },
+        { &FilterModule::engage, &RampValues::engage },
+    };
+
+    // A ramp at rest returns its target without changing, so skipping it changes nothing.
+    numMovingRamps = 0;
+
+    for (const auto& field : fields)
+        if ((this->*field.ramp).isSmoothing())
+            movingRamps[numMovingRamps++] = field;
+
+    numMovingWeights = 0;
+
+    for (int m = 0; m < kNumFilterModes; ++m)
+        if (modeWeight[m].isSmoothing())
+            movingWeights[numMovingWeights++] = m;
+
+    chunkGains = { false, false, false, false, false };
+
+    // The comb's notch follows its frequency and Q.
+    if (modeActive[combFilter] && (combFrequency.isSmoothing() || combQ.isSmoothing()))
+    {
+        auto frequencyAhead = combFrequency;
+        auto qAhead = combQ;
+        float hz[kChunk], q[kChunk];
+
+        for (int j = 0; j < count; ++j)
+        {
+            hz[j] = frequencyAhead.getNextValue();
+            q[j] = qAhead.getNextValue();
+        }
+
+        filtergains::notch (hz, q, count, sampleRate, chunkNotch[0], chunkNotch[1], chunkNotch[2], chunkNotch[3]);
+        chunkGains.notch = true;
+    }
+
+    auto stateVariable = false;
+
+    for (int a = 0; a < numActiveModes; ++a)
+        stateVariable |= activeModes[a] != ladderFilter && activeModes[a] != ms20Filter && activeModes[a] != combFilter;
+
+    if (! stateVariable && ! modeActive[ms20Filter])
+        return;
+
+    // A cutoff at rest keeps its one tangent; a moving one gets a tangent for every step, from
+    // a copy of its ramp that steps ahead of it.
+    const auto gainsAhead = [&] (const Ramp& ramp, float* svfGains, float* onePoleGains, bool& svfSet, bool& onePoleSet)
+    {
+        if (! ramp.isSmoothing())
+            return;
+
+        auto ahead = ramp;
+        float hz[kChunk];
+
+        for (int j = 0; j < count; ++j)
+            hz[j] = ahead.getNextValue();
+
+        if (stateVariable)
+            filtergains::stateVariable (hz, count, sampleRate, svfGains);
+
+        if (modeActive[ms20Filter])
+            filtergains::onePole (hz, count, sampleRate, onePoleGains);
+
+        svfSet = stateVariable;
+        onePoleSet = modeActive[ms20Filter];
+    };
+
+    gainsAhead (lowCutoff, chunkLowGain, chunkMs20Low, chunkGains.lowStateVariable, chunkGains.lowOnePole);
+    gainsAhead (highCutoff, chunkHighGain, chunkMs20High, chunkGains.highStateVariable, chunkGains.highOnePole);
+}
+
+void FilterModule::tuneActiveCharacters (const RampValues& v, int step) noexcept
+{
+    // Both cutoff ramps start and end below the cutoff limit, so they stay there.
     const auto lc = v.lowCutoff;
     const auto hc = v.highCutoff;
+
+    // The state-variable filters' g at both cutoffs, each tangent taken once as they move:
+    // from the chunk's block of them while the cutoff ramps, else here.
+    const auto gains = [this, lc, hc, step]
+    {
+        if (lc != svfTunedLow)
+        {
+            svfTunedLow = lc;
+            svfLowGain = step >= 0 && chunkGains.lowStateVariable ? chunkLowGain[step] : TptFilter::gainFor (lc, sampleRate);
+        }
+
+        if (hc != svfTunedHigh)
+        {
+            svfTunedHigh = hc;
+            svfHighGain = step >= 0 && chunkGains.highStateVariable ? chunkHighGain[step] : TptFilter::gainFor (hc, sampleRate);
+        }
+    };
 
     for (int a = 0; a < numActiveModes; ++a)
     {
         switch (activeModes[a])
         {
             case cleanFilter:
-                cleanLow1.tune (lc, v.lowQ);
-                cleanLow2.tune (lc, kRestQ);
-                cleanHigh1.tune (hc, v.highQ);
-                cleanHigh2.tune (hc, kRestQ);
+                gains();
+                cleanLow1.tune (lc, svfLowGain, v.lowQ);
+                cleanLow2.tune (lc, svfLowGain, kRestQ);
+                cleanHigh1.tune (hc, svfHighGain, v.highQ);
+                cleanHigh2.tune (hc, svfHighGain, kRestQ);
                 break;
             case djFilter:
-                djLow.tune (lc, v.lowQ);
-                djHigh.tune (hc, v.highQ);
-                djBand.tune (djBandOnLowSide ? lc : hc, kDjBandResonance);
+                gains();
+                djLow.tune (lc, svfLowGain, v.lowQ);
+                djHigh.tune (hc, svfHighGain, v.highQ);
+                djBand.tune (djBandOnLowSide ? lc : hc, djBandOnLowSide ? svfLowGain : svfHighGain, kDjBandResonance);
 
                 if (v.drive != djTunedDrive)
                 {
@@ -481,24 +568,26 @@ void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
                 }
                 break;
             case svfFilter:
-                svfLow.tune (lc, v.lowQ);
-                svfHigh.tune (hc, v.highQ);
+                gains();
+                svfLow.tune (lc, svfLowGain, v.lowQ);
+                svfHigh.tune (hc, svfHighGain, v.highQ);
                 break;
             case semFilter:
-                semLow.tune (lc, v.lowQ);
-                semHigh.tune (hc, v.highQ);
+                gains();
+                semLow.tune (lc, svfLowGain, v.lowQ);
+                semHigh.tune (hc, svfHighGain, v.highQ);
                 break;
             case ms20Filter:
                 if (lc != ms20TunedLow)
                 {
                     ms20TunedLow = lc;
-                    ms20LowCoefficient = onePoleCoefficient (sampleRate, lc);
+                    ms20LowCoefficient = step >= 0 && chunkGains.lowOnePole ? chunkMs20Low[step] : onePoleCoefficient (sampleRate, lc);
                 }
 
                 if (hc != ms20TunedHigh)
                 {
                     ms20TunedHigh = hc;
-                    ms20HighCoefficient = onePoleCoefficient (sampleRate, hc);
+                    ms20HighCoefficient = step >= 0 && chunkGains.highOnePole ? chunkMs20High[step] : onePoleCoefficient (sampleRate, hc);
                 }
 
                 ms20Coefficients.update (ms20LowCoefficient, ms20HighCoefficient, v.ms20Feedback, v.ms20Saturation);
@@ -513,9 +602,28 @@ void FilterModule::tuneActiveCharacters (const RampValues& v) noexcept
                 {
                     combTunedFrequency = v.combFrequency;
                     combTunedQ = v.combQ;
+                    auto& first = delayChannels[0];
 
+                    if (step >= 0 && chunkGains.notch)
+                    {
+                        first.a1 = chunkNotch[0][step];
+                        first.a2 = chunkNotch[1][step];
+                        first.a3 = chunkNotch[2][step];
+                        first.k = chunkNotch[3][step];
+                    }
+                    else
+                    {
+                        first.setNotch (v.combFrequency, v.combQ);
+                    }
+
+                    // Both channels have the same rate, so the same notch.
                     for (auto& channel : delayChannels)
-                        channel.setNotch (v.combFrequency, v.combQ);
+                    {
+                        channel.a1 = first.a1;
+                        channel.a2 = first.a2;
+                        channel.a3 = first.a3;
+                        channel.k = first.k;
+                    }
                 }
                 break;
             }
@@ -562,7 +670,7 @@ float FilterModule::characterOutput (int channel, float x, int sampleIndex, cons
     {
         const auto h = djHigh.process (channel, djLow.process (channel, x));
         const auto b = djBand.process (channel, h);
-        const auto saturated = v.drive > 0.0001f ? fastTanh (b * djDriveGain) * djDriveNormaliser : b;
+        const auto saturated = v.drive > 0.0001f ? rationalTanh (b * djDriveGain) * djDriveNormaliser : b;
         return h + (saturated - b) * v.djBandAmount;
     }
     else if constexpr (mode == ladderFilter)
@@ -603,6 +711,48 @@ float FilterModule::characterOutput (int mode, int channel, float x, int sampleI
 }
 
 template <int mode>
+void FilterModule::processLoneFrame (float* const* out, const float* const* dry, int channels, int i,
+                                     const RampValues& v) noexcept
+{
+    // processFrame for one character alone.
+    const auto weight = v.modeWeight[mode];
+    const auto crossfade = mode != combFilter && v.engage < 1.0f;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto x = dry[ch][i];
+        auto y = characterOutput<mode> (ch, x, i, v);
+
+        if (crossfade)
+            y = x + (y - x) * v.engage;
+
+        out[ch][i] = 0.0f + y * weight;
+    }
+}
+
+void FilterModule::processFrames (float* const* out, const float* const* dry, int channels, int i,
+                                  const RampValues& v) noexcept
+{
+    if (numActiveModes == 1)
+    {
+        switch (activeModes[0])
+        {
+            case cleanFilter:  processLoneFrame<cleanFilter> (out, dry, channels, i, v); return;
+            case djFilter:     processLoneFrame<djFilter> (out, dry, channels, i, v); return;
+            case ladderFilter: processLoneFrame<ladderFilter> (out, dry, channels, i, v); return;
+            case svfFilter:    processLoneFrame<svfFilter> (out, dry, channels, i, v); return;
+            case ms20Filter:   processLoneFrame<ms20Filter> (out, dry, channels, i, v); return;
+            case semFilter:    processLoneFrame<semFilter> (out, dry, channels, i, v); return;
+            case combFilter:   processLoneFrame<combFilter> (out, dry, channels, i, v); return;
+            default:           break;
+        }
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        out[ch][i] = processFrame (ch, dry[ch][i], i, v);
+}
+
+template <int mode>
 void FilterModule::processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n,
                                            const RampValues& v) noexcept
 {
@@ -610,18 +760,213 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
     const auto weight = v.modeWeight[mode];
     const auto crossfade = mode != combFilter && v.engage < 1.0f;
 
-    for (int ch = 0; ch < channels; ++ch)
+    const auto frame = [&] (int ch, int i)
+    {
+        const auto x = dry[ch][i];
+        auto y = characterOutput<mode> (ch, x, i, v);
+
+        if (crossfade)
+            y = x + (y - x) * v.engage;
+
+        out[ch][i] = 0.0f + y * weight;
+    };
+
+   #if defined (__SSE2__)
+    if constexpr (mode == cleanFilter || mode == djFilter || mode == svfFilter || mode == semFilter)
+    {
+        if (channels == 2)
+        {
+            processSteadyStereo<mode> (out, dry, n, v);
+            return;
+        }
+    }
+   #endif
+
+    if constexpr (mode == ms20Filter || mode == combFilter)
+    {
+        const auto held = v;
+        runLocalStates<mode, false> (out, dry, channels, 0, n, [&held] (int) -> const RampValues& { return held; });
+        return;
+    }
+
+    // Both channels in one pass, so that their independent recursions overlap.
+    if (channels == 2)
     {
         for (int i = 0; i < n; ++i)
         {
-            const auto x = dry[ch][i];
-            auto y = characterOutput<mode> (ch, x, i, v);
-
-            if (crossfade)
-                y = x + (y - x) * v.engage;
-
-            out[ch][i] = 0.0f + y * weight;
+            frame (0, i);
+            frame (1, i);
         }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            frame (0, i);
+    }
+}
+
+#if defined (__SSE2__)
+template <int mode>
+void FilterModule::processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept
+{
+    // A copy the output cannot alias, so that its values stay in registers.
+    const auto held = v;
+    runStereo<mode, false> (out, dry, 0, n, [&held] (int) -> const RampValues& { return held; });
+}
+
+template <int mode, bool moving, typename Step>
+void FilterModule::runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept
+{
+    // processLoneFrame with the two channels in the lanes of one register. `step (j)` gives the
+    // ramp values of frame j, the state-variable filters tuned to them; unless `moving`, they
+    // hold for the run.
+    const auto set = [] (float value) { return _mm_set1_ps (value); };
+
+    const auto finish = [&] (const RampValues& v, __m128 x, __m128 y, int i)
+    {
+        if (v.engage < 1.0f)
+            y = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), set (v.engage)));
+
+        const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (y, set (v.modeWeight[mode])));
+        out[0][i] = _mm_cvtss_f32 (result);
+        out[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, 1));
+    };
+
+    const auto input = [dry] (int i) { return _mm_setr_ps (dry[0][i], dry[1][i], 0.0f, 0.0f); };
+
+    if constexpr (mode == cleanFilter)
+    {
+        TptStereo low1 (cleanLow1.filter), low2 (cleanLow2.filter), high1 (cleanHigh1.filter), high2 (cleanHigh2.filter);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+                for (auto* f : { &low1, &low2, &high1, &high2 })
+                    f->retune();
+
+            const auto i = start + j;
+            const auto x = input (i);
+            const auto l1 = low1.process (x);
+            const auto l2 = low2.process (l1);
+            const auto l = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), set (v.lowEngage)));
+            const auto h1 = high1.process (l);
+            const auto h2 = high2.process (h1);
+            finish (v, x, _mm_mul_ps (_mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), set (v.highEngage))), set (v.cleanGain)), i);
+        }
+
+        for (auto* f : { &low1, &low2, &high1, &high2 })
+            f->store();
+    }
+    else if constexpr (mode == djFilter)
+    {
+        TptStereo low (djLow.filter), high (djHigh.filter), band (djBand.filter);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+                for (auto* f : { &low, &high, &band })
+                    f->retune();
+
+            const auto i = start + j;
+            const auto x = input (i);
+            const auto hp = high.process (low.process (x));
+            const auto b = band.process (hp);
+            const auto saturated = v.drive > 0.0001f ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, set (djDriveGain))), set (djDriveNormaliser)) : b;
+            finish (v, x, _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), set (v.djBandAmount))), i);
+        }
+
+        for (auto* f : { &low, &high, &band })
+            f->store();
+    }
+    else
+    {
+        auto& lowFilter = mode == svfFilter ? svfLow : semLow;
+        auto& highFilter = mode == svfFilter ? svfHigh : semHigh;
+        TptStereo low (lowFilter.filter), high (highFilter.filter);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+            {
+                low.retune();
+                high.retune();
+            }
+
+            const auto i = start + j;
+            const auto x = input (i);
+            finish (v, x, high.process (low.process (x)), i);
+        }
+
+        low.store();
+        high.store();
+    }
+}
+#endif
+
+template <int mode, bool moving, typename Step>
+void FilterModule::runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count,
+                                   Step&& step) noexcept
+{
+    // processLoneFrame for the MS-20 or the comb on copies of their loop states that the output
+    // cannot alias, so that the states stay in registers. `step (j)` gives the ramp values of
+    // frame j, the character tuned to them; unless `moving`, they hold for the run.
+    if constexpr (mode == ms20Filter)
+    {
+        Ms20Channel states[kMaxChannels] = { ms20[0], ms20[1] };
+        auto coefficients = ms20Coefficients;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& v = step (j);
+
+            if constexpr (moving)
+                coefficients = ms20Coefficients;
+
+            const auto i = start + j;
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto x = dry[ch][i];
+                auto y = processMs20Sample (states[ch], x, coefficients);
+
+                if (v.engage < 1.0f)
+                    y = x + (y - x) * v.engage;
+
+                out[ch][i] = 0.0f + y * v.modeWeight[mode];
+            }
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            ms20[ch] = states[ch];
+    }
+    else
+    {
+        FilterDelayRun runs[kMaxChannels] = { FilterDelayRun (delayChannels[0]), FilterDelayRun (delayChannels[1]) };
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& v = step (j);
+
+            // Retuning moves the notch of the channels themselves.
+            if constexpr (moving)
+                for (int ch = 0; ch < channels; ++ch)
+                    runs[ch].retune();
+
+            const auto i = start + j;
+
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = 0.0f + processCombSample (runs[ch], dry[ch][i], combDelay, v.combWet, v.combFeedback, v.drive)
+                                        * v.modeWeight[mode];
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            runs[ch].store();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/FilterCharacters.h"
 #include "dsp/FilterDisplaySnapshot.h"
+#include "dsp/LadderPair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -60,21 +61,35 @@ private:
     void resetCharacter (int mode);
     void processLadder (int numChannels, int numSamples, float lowCutoff, float highCutoff, const FilterSettings& settings);
 
-    bool passesInput (const RampValues& v) const noexcept;
     bool anyRampSmoothing() const noexcept;
     RampValues currentRampValues() const noexcept;
     RampValues nextRampValues() noexcept;
-    void tuneActiveCharacters (const RampValues& v) noexcept;
+    // Lists the ramps that move, and takes the tangents of the cutoffs that move in the next
+    // `count` steps.
+    void prepareChunk (int count) noexcept;
+    // `step` indexes the chunk's tangents; -1 when the ramps are at rest.
+    void tuneActiveCharacters (const RampValues& v, int step = -1) noexcept;
     float processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     float characterOutput (int mode, int channel, float x, int sampleIndex, const RampValues& v) noexcept;
     template <int mode> float characterOutput (int channel, float x, int sampleIndex, const RampValues& v) noexcept;
+    void processFrames (float* const* out, const float* const* dry, int channels, int i, const RampValues& v) noexcept;
+    template <int mode>
+    void processLoneFrame (float* const* out, const float* const* dry, int channels, int i, const RampValues& v) noexcept;
+    template <int mode>
+    void processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept;
+    template <int mode, bool moving, typename Step>
+    void runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count, Step&& step) noexcept;
+    template <int mode, bool moving, typename Step>
+    void runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
 
     void publishSnapshot (const Targets& targets, const RampValues& reached) noexcept;
     void resetAfterNonFiniteOutput (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
-    float cutoffLimit() const noexcept { return (float) (0.45 * sampleRate); }
+    // The highest cutoff of the state-variable filters and the ladders: below Nyquist for the
+    // low rates, and above 20 kHz from 44.1 kHz up, so that those rates keep the full range.
+    float cutoffLimit() const noexcept { return (float) (0.49 * sampleRate); }
 
     double sampleRate = 48000.0;
     int maxBlockSize = 512;
@@ -84,7 +99,7 @@ private:
     TunedSvf djLow, djHigh, djBand;
     TunedSvf svfLow, svfHigh;
     TunedSvf semLow, semHigh;
-    juce::dsp::LadderFilter<float> ladderLow, ladderHigh;
+    LadderPair ladders;
     Ms20Channel ms20[kMaxChannels];
     FilterDelayChannel delayChannels[kMaxChannels];
 
@@ -102,15 +117,39 @@ private:
     float ladderCompensation = 1.0f;
     bool ladderCompensationSet = false;
     bool engageSet = false;
-    bool bypassing = false;
 
     // Per-sample coefficients derived from the ramps, recomputed only when those move.
     float ms20LowCoefficient = 0.0f, ms20HighCoefficient = 0.0f;
     float ms20TunedLow = -1.0f, ms20TunedHigh = -1.0f;
+    float svfLowGain = 0.0f, svfHighGain = 0.0f;
+    float svfTunedLow = -1.0f, svfTunedHigh = -1.0f;
     Ms20Coefficients ms20Coefficients;
     float djDriveGain = 1.0f, djDriveNormaliser = 1.0f, djTunedDrive = -1.0f;
     float combDelay = 2.0f;
     float combTunedFrequency = -1.0f, combTunedQ = -1.0f;
+
+    // The ramps that move, and the gains of the cutoffs that move in the chunk ahead.
+    struct RampField
+    {
+        Ramp FilterModule::*ramp;
+        float RampValues::*value;
+    };
+
+    RampField movingRamps[16] {};
+    int numMovingRamps = 0;
+    int movingWeights[kNumFilterModes] {};
+    int numMovingWeights = 0;
+
+    static constexpr int kChunk = 64;
+    float chunkLowGain[kChunk], chunkHighGain[kChunk], chunkMs20Low[kChunk], chunkMs20High[kChunk];
+
+    struct ChunkGains
+    {
+        bool lowStateVariable, highStateVariable, lowOnePole, highOnePole, notch;
+    };
+
+    ChunkGains chunkGains { false, false, false, false, false };
+    float chunkNotch[4][kChunk];    // a1, a2, a3, k
 
     FilterDisplaySnapshot shown;
 

@@ -34,6 +34,26 @@ public:
         update();
     }
 
+    // The framework's g for a cutoff in Hz, so that filters sharing a cutoff compute it once.
+    static float gainFor (float hz, double rate) noexcept
+    {
+        return (float) std::tan (3.141592653589793 * (double) hz / rate);
+    }
+
+    // The same coefficients as setting both, with g = gainFor (hz, sample rate) given.
+    void setTuning (float hz, float newG, float newResonance) noexcept
+    {
+        if (newResonance != resonance)
+        {
+            resonance = newResonance;
+            R2 = (float) (1.0 / (double) resonance);
+        }
+
+        cutoff = hz;
+        g = newG;
+        updateGain();
+    }
+
     float getCutoffFrequency() const noexcept { return cutoff; }
     float getResonance() const noexcept { return resonance; }
 
@@ -59,10 +79,17 @@ public:
     }
 
 private:
+    friend struct TptStereo;
+
     void update() noexcept
     {
-        g = (float) std::tan (3.141592653589793 * (double) cutoff / sampleRate);
+        g = gainFor (cutoff, sampleRate);
         R2 = (float) (1.0 / (double) resonance);
+        updateGain();
+    }
+
+    void updateGain() noexcept
+    {
         h = (float) (1.0 / (1.0 + R2 * g + g * g));
     }
 
@@ -74,3 +101,52 @@ private:
     float cutoff = 1000.0f;
     float resonance = (float) (1.0 / std::sqrt (2.0));
 };
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+
+// Both channels of a TptFilter in the low two lanes of SSE registers, its state held there
+// for a run of samples: processSample's arithmetic lane by lane, so the same output bit for
+// bit. Coefficients are read at construction and by retune(); store() writes the state back.
+struct TptStereo
+{
+    explicit TptStereo (TptFilter& f) noexcept
+        : filter (f),
+          g (_mm_set1_ps (f.g)), h (_mm_set1_ps (f.h)), gR2 (_mm_set1_ps (f.g + f.R2)),
+          s1 (_mm_setr_ps (f.s1[0], f.s1[1], 0.0f, 0.0f)), s2 (_mm_setr_ps (f.s2[0], f.s2[1], 0.0f, 0.0f))
+    {
+    }
+
+    // Rereads the coefficients after the filter has been retuned.
+    void retune() noexcept
+    {
+        g = _mm_set1_ps (filter.g);
+        h = _mm_set1_ps (filter.h);
+        gR2 = _mm_set1_ps (filter.g + filter.R2);
+    }
+
+    __m128 process (__m128 x) noexcept
+    {
+        const auto yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gR2)), s2));
+        const auto hg = _mm_mul_ps (yHP, g);
+        const auto yBP = _mm_add_ps (hg, s1);
+        s1 = _mm_add_ps (hg, yBP);
+        const auto bg = _mm_mul_ps (yBP, g);
+        const auto yLP = _mm_add_ps (bg, s2);
+        s2 = _mm_add_ps (bg, yLP);
+
+        return filter.type == TptFilter::Type::highpass ? yHP : filter.type == TptFilter::Type::bandpass ? yBP : yLP;
+    }
+
+    void store() noexcept
+    {
+        filter.s1[0] = _mm_cvtss_f32 (s1);
+        filter.s1[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s1, s1, 1));
+        filter.s2[0] = _mm_cvtss_f32 (s2);
+        filter.s2[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s2, s2, 1));
+    }
+
+    TptFilter& filter;
+    __m128 g, h, gR2, s1, s2;
+};
+#endif

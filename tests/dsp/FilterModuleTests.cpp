@@ -146,24 +146,64 @@ TEST (FilterModule, TheDeadZonePassesTheInputBitIdenticalInEveryMode)
     }
 }
 
-TEST (FilterModule, LeavingTheDeadZoneStartsTheCharacterFromClearedState)
+TEST (FilterModule, LeavingTheDeadZoneAfterRestingThereKeepsTheCharactersState)
 {
-    const auto loud = signals::noise (8192, 0.8f, 13);
-    const std::vector<float> silence (4096, 0.0f);
+    // Bass and a tone through the dead zone long enough for every ramp to come to rest, then
+    // out to the low-pass side. The twin sees the same, except that during the rest one setting
+    // the character ignores keeps moving by a hair, so some ramp never comes to rest: that run
+    // cannot skip its characters and shows how they come out of the dead zone.
+    constexpr int rest = 94 * kBlock, engaged = 24000;
+    const auto bass = signals::sine (40.0, kRate, rest + engaged, 0.5f);
+    const auto tone = signals::sine (1000.0, kRate, rest + engaged, 0.2f);
+    std::vector<float> input (bass.size());
 
-    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = bass[i] + tone[i];
+
+    const std::vector<float> restPart (input.begin(), input.begin() + rest);
+    const std::vector<float> engagedPart (input.begin() + rest, input.end());
+
+    // Drive up to 0.0001 leaves every path but the ladder's alone; the ladder ignores the comb
+    // frequency, which follows the knob inside the dead zone.
+    struct Case
     {
-        FilterModule filter;
-        filter.prepare (kRate, kBlock, 2);
+        int mode;
+        float nudgedKnob, nudgedDrive;
+    };
 
-        // Loud input through the engaged filter, then through the dead zone until the block
-        // passes untouched, its last stretch still loud.
-        run (filter, makeSettings (mode, -0.5f, 1.0f, 1.0f), loud);
-        run (filter, makeSettings (mode, 0.0f, 1.0f, 1.0f), loud);
+    const Case cases[] = { { cleanFilter, 0.0f, 0.0001f }, { djFilter, 0.0f, 0.0001f },  { ladderFilter, 0.01f, 0.0f },
+                           { svfFilter, 0.0f, 0.0001f },   { ms20Filter, 0.0f, 0.0001f }, { semFilter, 0.0f, 0.0001f },
+                           { combFilter, 0.0f, 0.0001f } };
 
-        // What comes out once the filter engages again is the response to the new input only.
-        const auto out = run (filter, makeSettings (mode, -0.5f, 1.0f, 1.0f), silence);
-        EXPECT_EQ (signals::peak (out), 0.0) << modeNames[mode];
+    for (const auto& c : cases)
+    {
+        FilterModule rested, nudged;
+        rested.prepare (kRate, kBlock, 2);
+        nudged.prepare (kRate, kBlock, 2);
+
+        const auto restedThrough = run (rested, makeSettings (c.mode, 0.0f, 0.5f), restPart);
+        std::vector<float> nudgedThrough;
+
+        for (int start = 0; start < rest; start += kBlock)
+        {
+            const auto odd = (start / kBlock) % 2 == 1;
+            const std::vector<float> part (restPart.begin() + start, restPart.begin() + start + kBlock);
+            const auto out = run (nudged, makeSettings (c.mode, odd ? c.nudgedKnob : 0.0f, 0.5f, odd ? c.nudgedDrive : 0.0f), part);
+            nudgedThrough.insert (nudgedThrough.end(), out.begin(), out.end());
+        }
+
+        // Both pass the input through once the crossfade from the prepared Clean has run.
+        const std::vector<float> settledRest (restPart.begin() + kRampSamples, restPart.end());
+        EXPECT_EQ (signals::firstDifference ({ restedThrough.begin() + kRampSamples, restedThrough.end() }, settledRest), -1)
+            << modeNames[c.mode];
+        EXPECT_EQ (signals::firstDifference ({ nudgedThrough.begin() + kRampSamples, nudgedThrough.end() }, settledRest), -1)
+            << modeNames[c.mode];
+
+        const auto restedOut = run (rested, makeSettings (c.mode, -0.3f, 0.5f), engagedPart);
+        const auto nudgedOut = run (nudged, makeSettings (c.mode, -0.3f, 0.5f), engagedPart);
+        const auto difference = signals::firstDifference (restedOut, nudgedOut);
+        EXPECT_EQ (difference, -1) << modeNames[c.mode] << " first differs at sample " << difference << " after leaving";
+        EXPECT_GT (signals::rms (restedOut), 0.05) << modeNames[c.mode];
     }
 }
 
@@ -494,13 +534,15 @@ TEST (FilterModule, BlocksItWasNotPreparedForPassUntouched)
 
 TEST (FilterModule, EveryModeStaysFiniteAndBoundedAtEveryRateAndExtreme)
 {
+    // Below 44.1 kHz the cutoff limit holds the resting low-pass (knob 0 and 0.1, the latter fully
+    // engaged) and the right end's high-pass.
     for (const auto rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         const auto input = signals::noise ((int) (rate * 0.25), 0.5f, 4);
 
         for (int mode = 0; mode < kNumFilterModes; ++mode)
         {
-            for (const auto knob : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
+            for (const auto knob : { -1.0f, -0.5f, 0.0f, 0.1f, 0.5f, 1.0f })
             {
                 FilterModule filter;
                 filter.prepare (rate, kBlock, 2);
@@ -514,11 +556,37 @@ TEST (FilterModule, EveryModeStaysFiniteAndBoundedAtEveryRateAndExtreme)
         }
     }
 
-    // The rest cutoff itself is held below 0.45 fs.
+    // The rest cutoff itself is held below 0.49 fs.
     FilterModule filter;
     filter.prepare (22050.0, kBlock, 2);
     run (filter, makeSettings (svfFilter, 0.0f), std::vector<float> (1024, 0.0f));
-    EXPECT_FLOAT_EQ (filter.getDisplaySnapshot().lowPassCutoff, (float) (0.45 * 22050.0));
+    EXPECT_FLOAT_EQ (filter.getDisplaySnapshot().lowPassCutoff, (float) (0.49 * 22050.0));
+}
+
+TEST (FilterModule, FromFortyFourPointOneKilohertzTheLowPassRestsAtTwentyKilohertz)
+{
+    // The limit that keeps the cutoffs below Nyquist at low rates leaves these rates alone:
+    // at the centre and on the high-pass side the low-pass, and the panel's picture of it,
+    // sit at 20 kHz.
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (int mode = 0; mode < kNumFilterModes - 1; ++mode)
+        {
+            for (const auto knob : { 0.0f, 0.5f, 1.0f })
+            {
+                FilterModule filter;
+                filter.prepare (rate, kBlock, 2);
+                run (filter, makeSettings (mode, knob), std::vector<float> ((size_t) rate / 10, 0.0f));
+                const auto s = filter.getDisplaySnapshot();
+                EXPECT_EQ (s.lowPassCutoff, 20000.0f) << modeNames[mode] << " at " << rate << " knob " << knob;
+
+                if (knob == 0.0f)
+                {
+                    EXPECT_EQ (s.displayFrequency, 20000.0f) << modeNames[mode] << " at " << rate;
+                }
+            }
+        }
+    }
 }
 
 TEST (FilterModule, NonFiniteInputDoesNotStayInTheState)
@@ -636,27 +704,120 @@ TEST (FilterModule, LadderPassbandLevelHoldsAsTheDriveChanges)
 
 TEST (FilterModule, ASettingMovedByOneUlpInTheDeadZoneKeepsTheBlocksUntouched)
 {
-    // Alternating the resonance by one ulp must not restart a ramp: the module stays on its
-    // pass-through path, and its characters stay cleared for when it engages again.
+    // Alternating the resonance by one ulp must not restart a ramp: the blocks pass untouched,
+    // and once the filter engages it sounds as a twin's whose resonance never moved.
     const auto loud = signals::noise (4096, 0.8f, 30);
+    const auto later = signals::noise (4096, 0.5f, 31);
     const std::vector<float> silence (4096, 0.0f);
     const auto reso = 0.6f;
     const auto nudged = std::nextafter (reso, 1.0f);
 
     for (int mode = 0; mode < kNumFilterModes; ++mode)
     {
-        FilterModule filter;
+        FilterModule filter, twin;
         filter.prepare (kRate, kBlock, 2);
+        twin.prepare (kRate, kBlock, 2);
         run (filter, makeSettings (mode, 0.0f, reso), silence);
+        run (twin, makeSettings (mode, 0.0f, reso), silence);
 
         for (int block = 0; block < 16; ++block)
         {
             const std::vector<float> part (loud.begin() + block * kBlock, loud.begin() + (block + 1) * kBlock);
             const auto out = run (filter, makeSettings (mode, 0.0f, block % 2 == 0 ? nudged : reso), part);
             ASSERT_EQ (signals::firstDifference (out, part), -1) << modeNames[mode] << " block " << block;
+            run (twin, makeSettings (mode, 0.0f, reso), part);
         }
 
-        const auto engaged = run (filter, makeSettings (mode, -0.5f, reso), silence);
-        EXPECT_EQ (signals::peak (engaged), 0.0) << modeNames[mode];
+        const auto engaged = run (filter, makeSettings (mode, -0.5f, reso), later);
+        EXPECT_EQ (signals::firstDifference (engaged, run (twin, makeSettings (mode, -0.5f, reso), later)), -1)
+            << modeNames[mode];
+    }
+}
+
+TEST (FilterCharacters, RationalTanhStaysWithinItsBoundOfTanh)
+{
+    // Every 64th float from 1e-6 to 20 and its negative, then the far ends.
+    auto worst = 0.0;
+
+    for (auto x = 1.0e-6f; x < 20.0f; x = std::nextafter (x, 100.0f) + x * 1.0e-5f)
+    {
+        for (const auto v : { x, -x })
+        {
+            const auto exact = std::tanh ((double) v);
+            const auto error = std::abs ((double) rationalTanh (v) - exact);
+            ASSERT_LE (error, 4.0e-7 * std::max (std::abs (exact), 1.0e-3)) << v;
+            worst = std::max (worst, error);
+        }
+    }
+
+    EXPECT_GT (worst, 0.0);
+    EXPECT_EQ (rationalTanh (0.0f), 0.0f);
+    EXPECT_NEAR (rationalTanh (std::numeric_limits<float>::infinity()), 1.0f, 4.0e-7f);
+    EXPECT_NEAR (rationalTanh (-std::numeric_limits<float>::infinity()), -1.0f, 4.0e-7f);
+    EXPECT_NEAR (rationalTanh (1.0e30f), 1.0f, 4.0e-7f);
+}
+
+TEST (FilterCharacters, TheCombsSaturatedFeedbackStaysWithinItsBoundOfTanh)
+{
+    // The comb's feedback goes round through the ring: at full resonance and drive, on loud
+    // input and at both ends of the delay range, the saturation's error must not build up.
+    const auto input = signals::noise (48000, 0.9f, 51);
+
+    for (const auto delay : { 2.0f, 30.0f, 480.0f })
+    {
+        FilterDelayChannel approximated, exact;
+        approximated.prepare (kRate);
+        exact.prepare (kRate);
+        approximated.setNotch (800.0f, 8.0f);
+        exact.setNotch (800.0f, 8.0f);
+        auto worst = 0.0;
+
+        for (const auto x : input)
+        {
+            const auto a = processCombSample (approximated, x, delay, 1.0f, 0.85f, 1.0f);
+            const auto e = processCombSample (exact, x, delay, 1.0f, 0.85f, 1.0f, [] (float u) { return std::tanh (u); });
+            worst = std::max (worst, (double) std::abs (a - e));
+        }
+
+        EXPECT_LT (worst, 1.0e-6) << "delay " << delay;
+        EXPECT_GT (worst, 0.0) << "delay " << delay;
+    }
+}
+
+TEST (FilterModule, EachChannelComesOutAsItWouldAlone)
+{
+    // The channels share nothing but their settings: each of a stereo run equals a mono run
+    // of its own input, held, swept and through a character change.
+    const auto left = signals::noise (16384, 0.5f, 61);
+    const auto right = signals::noise (16384, 0.4f, 62);
+
+    for (int mode = 0; mode < kNumFilterModes; ++mode)
+    {
+        FilterModule stereo, leftAlone, rightAlone;
+        stereo.prepare (kRate, kBlock, 2);
+        leftAlone.prepare (kRate, kBlock, 1);
+        rightAlone.prepare (kRate, kBlock, 1);
+        std::vector<float> outs[4];
+
+        for (int start = 0, block = 0; start < (int) left.size(); start += kBlock, ++block)
+        {
+            const auto knob = block < 16 ? -0.5f : std::sin (0.2f * (float) block) * 0.9f;
+            const auto settings = makeSettings (block < 48 ? mode : (mode + 1) % kNumFilterModes, knob, 0.6f, 0.4f);
+            auto both = signals::makeStereo ({ left.begin() + start, left.begin() + start + kBlock },
+                                             { right.begin() + start, right.begin() + start + kBlock });
+            auto one = signals::makeBuffer ({ left.begin() + start, left.begin() + start + kBlock }, 1);
+            auto other = signals::makeBuffer ({ right.begin() + start, right.begin() + start + kBlock }, 1);
+            stereo.process (both, settings);
+            leftAlone.process (one, settings);
+            rightAlone.process (other, settings);
+            signals::append (outs[0], both, 0);
+            signals::append (outs[1], both, 1);
+            signals::append (outs[2], one, 0);
+            signals::append (outs[3], other, 0);
+        }
+
+        EXPECT_EQ (signals::firstDifference (outs[0], outs[2]), -1) << modeNames[mode] << " left";
+        EXPECT_EQ (signals::firstDifference (outs[1], outs[3]), -1) << modeNames[mode] << " right";
+        EXPECT_NE (signals::firstDifference (outs[0], left), -1) << modeNames[mode];
     }
 }

@@ -1,0 +1,83 @@
+#include "dsp/LadderPair.h"
+
+#include "support/Signals.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
+{
+    // Settings change every block, as the filter module's do, with the smoothers mid-ramp;
+    // then a reset and a second prepare at another rate.
+    const auto left = signals::noise (6144, 0.9f, 41);
+    const auto right = signals::noise (6144, 0.6f, 42);
+    constexpr int block = 256;
+
+    struct Setting
+    {
+        float low, high, resonance, drive;
+    };
+
+    const Setting settings[] = { { 800.0f, 40.0f, 0.0f, 1.0f },    { 3000.0f, 12.0f, 0.5f, 2.5f },
+                                 { 200.0f, 150.0f, 0.94f, 6.0f },  { 20000.0f, 5000.0f, 0.3f, 1.0f },
+                                 { 20.0f, 20.0f, 0.94f, 3.0f },    { 12000.0f, 600.0f, 0.7f, 4.5f } };
+
+    for (const auto channels : { 1, 2 })
+    {
+        LadderPair pair;
+        juce::dsp::LadderFilter<float> low, high;
+
+        for (const auto rate : { 44100.0, 96000.0 })
+        {
+            pair.prepare (rate);
+
+            for (auto* ladder : { &low, &high })
+                ladder->prepare ({ rate, (juce::uint32) block, 2 });
+
+            low.setMode (juce::dsp::LadderFilterMode::LPF24);
+            high.setMode (juce::dsp::LadderFilterMode::HPF24);
+
+            auto ours = signals::makeStereo (left, right);
+            auto theirs = signals::makeStereo (left, right);
+
+            for (int start = 0, index = 0; start < ours.getNumSamples(); start += block, ++index)
+            {
+                if (index == 12)
+                {
+                    pair.reset();
+                    low.reset();
+                    high.reset();
+                }
+
+                const auto& s = settings[(size_t) index % std::size (settings)];
+                pair.setCutoffs (s.low, s.high);
+                pair.setResonance (s.resonance);
+                pair.setDrive (s.drive);
+                low.setCutoffFrequencyHz (s.low);
+                high.setCutoffFrequencyHz (s.high);
+
+                for (auto* ladder : { &low, &high })
+                {
+                    ladder->setResonance (s.resonance);
+                    ladder->setDrive (s.drive);
+                }
+
+                float* ourChannels[] = { ours.getWritePointer (0, start), ours.getWritePointer (1, start) };
+                pair.process (ourChannels, channels, block);
+
+                juce::dsp::AudioBlock<float> theirBlock (theirs.getArrayOfWritePointers(), (size_t) channels,
+                                                         (size_t) start, (size_t) block);
+                const juce::dsp::ProcessContextReplacing<float> context (theirBlock);
+                low.process (context);
+                high.process (context);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (signals::firstDifference (signals::channel (ours, ch), signals::channel (theirs, ch)), -1)
+                    << channels << " channels at " << rate << ", channel " << ch;
+
+            EXPECT_GT (signals::rms (signals::channel (ours, 0)), 0.01);
+        }
+    }
+}
