@@ -27,8 +27,9 @@ namespace
         return 1.0f - std::exp (-1.0f / (float) (sampleRate * seconds));
     }
 
-    // The loop filters must stay below Nyquist or the feedback diverges at low sample rates.
-    constexpr double kMaxCutoffOverRate = 0.45;
+    // The loop filters must stay below Nyquist or the feedback diverges at low sample rates;
+    // 0.49 x fs leaves the full 20 kHz high cut at 44.1 kHz and above.
+    constexpr double kMaxCutoffOverRate = 0.49;
 }
 
 void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
@@ -93,7 +94,6 @@ void DelayModule::updateTargets (const DelaySettings& settings, double hostBpm)
     const auto samples = timeMs * 0.001f * (float) sampleRate;
     setTargetUnlessNearlyEqual (delaySamples, samples < 1.0f ? 1.0f : std::min ((float) (kMaxDelaySeconds * sampleRate), samples));
 
-    // A mix that is not a number plays dry.
     // A mix that is not a number plays dry.
     setTargetUnlessNearlyEqual (mix, clampFinite (settings.mix, 0.0f, 1.0f, 0.0f));
     setTargetUnlessNearlyEqual (feedback, clampFinite (settings.feedback, 0.0f, kMaxFeedback, kDefaults.feedback));
