@@ -4,6 +4,7 @@
 #include "dsp/OnePole.h"
 #include "dsp/RoundedTanh.h"
 #include "dsp/SmoothedTarget.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,34 +294,48 @@ void ReverbModule::renderTank (float* first, float* second, int start, int end, 
     shimmer.pushInputBlock (channels[0], channels[1], end - start);
 }
 
-void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
+QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
 {
-    const auto* wetFirst = scratch.getReadPointer (0);
-    const auto* wetSecond = scratch.getReadPointer (1);
+    auto* wetFirst = scratch.getWritePointer (0);
+    auto* wetSecond = scratch.getWritePointer (1);
+
+    if (color != 0.0f)
+        filterWet<true> (wetFirst, wetSecond, numSamples);
+    else
+        filterWet<false> (wetFirst, wetSecond, numSamples);
+
     auto* first = buffer.getWritePointer (0, start);
     auto* second = stereo ? buffer.getWritePointer (1, start) : nullptr;
 
-    // The filter states run in locals for the chunk, where they stay in registers.
-    WetFilterState state[2];
-
-    for (int ch = 0; ch < 2; ++ch)
+    // Settled width, level and mix hold for the chunk: the same sums without the steps.
+    if (! width.isSmoothing() && ! wetGain.isSmoothing() && ! mix.isSmoothing())
     {
-        for (int stage = 0; stage < kCutStages; ++stage)
+        const auto w = width.getTargetValue();
+        const auto g = wetGain.getTargetValue();
+        const auto m = mix.getTargetValue();
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            state[ch].low[stage] = lowCut[ch][stage].state;
-            state[ch].high[stage] = highCut[ch][stage].state;
+            const auto mid = (wetFirst[i] + wetSecond[i]) * 0.5f;
+            const auto side = (wetFirst[i] - wetSecond[i]) * 0.5f * w;
+            first[i] = (mid + side) * g * m + (1.0f - m) * first[i];
         }
 
-        state[ch].tilt = tiltState[ch];
+        if (second != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto mid = (wetFirst[i] + wetSecond[i]) * 0.5f;
+                const auto side = (wetFirst[i] - wetSecond[i]) * 0.5f * w;
+                second[i] = (mid - side) * g * m + (1.0f - m) * second[i];
+            }
+
+        return;
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto l = filterWet (state[0], 0, wetFirst[i]);
-        const auto r = filterWet (state[1], 1, wetSecond[i]);
-
-        const auto mid = (l + r) * 0.5f;
-        const auto side = (l - r) * 0.5f * width.getNextValue();
+        const auto mid = (wetFirst[i] + wetSecond[i]) * 0.5f;
+        const auto side = (wetFirst[i] - wetSecond[i]) * 0.5f * width.getNextValue();
         const auto g = wetGain.getNextValue();
         const auto m = mix.getNextValue();
 
@@ -329,38 +344,57 @@ void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int nu
         if (second != nullptr)
             second[i] = (mid - side) * g * m + (1.0f - m) * second[i];
     }
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        for (int stage = 0; stage < kCutStages; ++stage)
-        {
-            lowCut[ch][stage].state = state[ch].low[stage];
-            highCut[ch][stage].state = state[ch].high[stage];
-        }
-
-        tiltState[ch] = state[ch].tilt;
-    }
 }
 
-float ReverbModule::filterWet (WetFilterState& state, int channel, float x) const noexcept
+template <bool tilted>
+QUORVEL_INLINE_KERNEL void ReverbModule::filterWet (float* first, float* second, int numSamples) noexcept
 {
+    // Both channels side by side as two lanes, with the states in locals for the chunk.
+    float low[kCutStages][2], high[kCutStages][2], lowCoefficient[kCutStages][2], highCoefficient[kCutStages][2];
+    float tilt[2] = { tiltState[0], tiltState[1] };
+
     for (int stage = 0; stage < kCutStages; ++stage)
-    {
-        auto& low = state.low[stage];
-        low += (x - low) * lowCut[channel][stage].coefficient;
-        x -= low;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            low[stage][ch] = lowCut[ch][stage].state;
+            high[stage][ch] = highCut[ch][stage].state;
+            lowCoefficient[stage][ch] = lowCut[ch][stage].coefficient;
+            highCoefficient[stage][ch] = highCut[ch][stage].coefficient;
+        }
 
-        auto& high = state.high[stage];
-        high += (x - high) * highCut[channel][stage].coefficient;
-        x = high;
+    const auto tc = tiltCoefficient, hg = highGain, lg = lowGain;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float x[2] = { first[i], second[i] };
+
+        for (int stage = 0; stage < kCutStages; ++stage)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                low[stage][ch] += (x[ch] - low[stage][ch]) * lowCoefficient[stage][ch];
+                x[ch] -= low[stage][ch];
+                high[stage][ch] += (x[ch] - high[stage][ch]) * highCoefficient[stage][ch];
+                x[ch] = high[stage][ch];
+            }
+
+        if constexpr (tilted)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                tilt[ch] += (x[ch] - tilt[ch]) * tc;
+                x[ch] = (x[ch] - tilt[ch]) * hg + tilt[ch] * lg;
+            }
+
+        first[i] = x[0];
+        second[i] = x[1];
     }
 
-    if (color != 0.0f)
-    {
-        auto& t = state.tilt;
-        t += (x - t) * tiltCoefficient;
-        x = (x - t) * highGain + t * lowGain;
-    }
+    for (int stage = 0; stage < kCutStages; ++stage)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            lowCut[ch][stage].state = low[stage][ch];
+            highCut[ch][stage].state = high[stage][ch];
+        }
 
-    return x;
+    tiltState[0] = tilt[0];
+    tiltState[1] = tilt[1];
 }

@@ -106,18 +106,14 @@ private:
 
     static constexpr int kCutStages = 2;
 
-    // The cut and tilt states of one channel, held in locals while a chunk is mixed.
-    struct WetFilterState
-    {
-        float low[kCutStages], high[kCutStages], tilt;
-    };
-
     void updateParameters (const ReverbSettings& settings);
     void copyTankInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo) noexcept;
     void renderWet (float* first, float* second, int numSamples, const ReverbParams& params);
     void renderTank (float* first, float* second, int start, int end, const ReverbParams& params);
     void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo);
-    float filterWet (WetFilterState& state, int channel, float x) const noexcept;
+    // The cut filters and the tilt of the tank's output, in place.
+    template <bool tilted>
+    void filterWet (float* first, float* second, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     ReverbTank tank;

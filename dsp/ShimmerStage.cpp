@@ -100,21 +100,34 @@ float ShimmerStage::nextRandom() noexcept
 
 QUORVEL_WIDE_VECTORS int ShimmerStage::advanceHeads() noexcept
 {
-    for (int h = 0; h < kNumHeads; ++h)
-    {
+    // Whole-vector steps over the lanes: scalar stores into the phases right before the vector
+    // loads of them would stall every sample, while a head wraps only once per window.
+    QUORVEL_VECTORISED_LOOP
+    for (int h = 0; h < kLanes; ++h)
         phase[h] += speed[h];
 
-        if (phase[h] >= window[h])
+    auto wraps = 0.0f;
+
+    QUORVEL_VECTORISED_LOOP
+    for (int h = 0; h < kLanes; ++h)
+        wraps += 1.0f - phaseSine::exceeds (window[h], phase[h]);
+
+    if (wraps > 0.0f)
+    {
+        for (int h = 0; h < kNumHeads; ++h)
         {
-            phase[h] -= window[h];
-            window[h] = spreadWindow (nextRandom(), baseWindow[h]);
-            offset[h] = nextRandom() * jitterRange;
+            if (phase[h] >= window[h])
+            {
+                phase[h] -= window[h];
+                window[h] = spreadWindow (nextRandom(), baseWindow[h]);
+                offset[h] = nextRandom() * jitterRange;
+            }
         }
     }
 
     // Zero where the head jumps back by a window, so the jumps are silent.
     QUORVEL_VECTORISED_LOOP
-    for (int h = 0; h < kNumHeads; ++h)
+    for (int h = 0; h < kLanes; ++h)
         headGain[h] = phaseSine::sineOfPhase (phase[h] * phaseSine::kPi / window[h]);
 
     auto nearest = std::numeric_limits<uint32_t>::max();

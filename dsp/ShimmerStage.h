@@ -63,12 +63,16 @@ private:
     float lowPassState[2] {}, highPassState[2] {};
     float lowPassCoefficient[2] { 1.0f, 1.0f }, highPassCoefficient[2] { 0.0f, 0.0f };
 
-    float baseWindow[kNumHeads] {};     // samples
-    float window[kNumHeads] {};
-    float speed[kNumHeads] {};          // read-position advance per sample beyond real time
-    float phase[kNumHeads] {};          // 0..window
-    float offset[kNumHeads] {};         // samples added to the read delay
-    float headGain[kNumHeads] {};       // window value and read delay at the current sample
+    // The per-head arrays run to a whole vector; the lanes past the heads stand still (speed 0,
+    // phase 0, window 1) and are never read.
+    static constexpr int kLanes = 8;
+
+    float baseWindow[kLanes] {};        // samples
+    float window[kLanes] { 1, 1, 1, 1, 1, 1, 1, 1 };
+    float speed[kLanes] {};             // read-position advance per sample beyond real time
+    float phase[kLanes] {};             // 0..window
+    float offset[kLanes] {};            // samples added to the read delay
+    float headGain[kLanes] {};          // window value and read delay at the current sample
     RingBuffer::FractionalDelay headDelay[kNumHeads] {};
 
     float jitterRange = 1440.0f;        // samples
