@@ -167,16 +167,12 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
         }
 
     // The reads run along each line's frames; the rest frame by frame across the lines.
-    for (int i = 0; i < numFrames; ++i)
-        for (int l = 0; l < kNumLines; ++l)
-            block.lineDelays[l][i] = block.delays[i][l];
+    transpose (block.delays, block.lineDelays, numFrames, kNumLines);
 
     for (int l = 0; l < kNumLines; ++l)
         interpolateLineReads (l, numFrames, lowest[l], highest[l]);
 
-    for (int l = 0; l < kNumLines; ++l)
-        for (int i = 0; i < numFrames; ++i)
-            block.reads[i][l] = block.lineReads[l][i];
+    transpose (block.lineReads, block.reads, kNumLines, numFrames);
 
     const auto damping = smoothedDamping;
 
@@ -206,9 +202,7 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
             inputs[l] = lineInput (out[l], mix.mean, diffused[l - 8], inputGain, -1.0f);
     }
 
-    for (int i = 0; i < numFrames; ++i)
-        for (int l = 0; l < kNumLines; ++l)
-            block.lineFeeds[l][i] = block.lineInputs[i][l];
+    transpose (block.lineInputs, block.lineFeeds, numFrames, kNumLines);
 
     for (int l = 0; l < kNumLines; ++l)
     {

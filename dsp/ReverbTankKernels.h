@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 // The tank's per-element arithmetic, shared by its frame-by-frame and block renders so both
 // compute exactly the same values.
@@ -157,5 +162,42 @@ namespace tankKernels
     inline float earlySumSecond (const float (&io)[8]) noexcept
     {
         return io[0] - io[1] + io[2] - io[3] + io[4] - io[5] + io[6] - io[7];
+    }
+
+    // dst[c][r] = src[r][c] for r < rows and c < cols: the passes that run along the frames and
+    // those that run across the lines trade their arrays so.
+    template <size_t srcRows, size_t srcCols, size_t dstRows, size_t dstCols>
+    inline void transpose (const float (&src)[srcRows][srcCols], float (&dst)[dstRows][dstCols], int rows, int cols) noexcept
+    {
+        auto r = 0;
+
+       #if defined (__SSE__)
+        // Four by four in registers; the rest one by one.
+        for (; r + 4 <= rows; r += 4)
+        {
+            auto c = 0;
+
+            for (; c + 4 <= cols; c += 4)
+            {
+                auto row0 = _mm_loadu_ps (&src[r + 0][c]);
+                auto row1 = _mm_loadu_ps (&src[r + 1][c]);
+                auto row2 = _mm_loadu_ps (&src[r + 2][c]);
+                auto row3 = _mm_loadu_ps (&src[r + 3][c]);
+                _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
+                _mm_storeu_ps (&dst[c + 0][r], row0);
+                _mm_storeu_ps (&dst[c + 1][r], row1);
+                _mm_storeu_ps (&dst[c + 2][r], row2);
+                _mm_storeu_ps (&dst[c + 3][r], row3);
+            }
+
+            for (; c < cols; ++c)
+                for (int k = r; k < r + 4; ++k)
+                    dst[c][k] = src[k][c];
+        }
+       #endif
+
+        for (; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                dst[c][r] = src[r][c];
     }
 }
