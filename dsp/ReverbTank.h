@@ -99,6 +99,7 @@ private:
     void diffuseBlock (int numFrames) noexcept;
     void interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept;
     void runFeedbackNetworkBlock (int numFrames, float modulationDepth) noexcept;
+    void mixLinesAcrossFrames (int numFrames) noexcept;
     void diffuse (float (&io)[8]) noexcept;
     void runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept;
 
@@ -148,7 +149,6 @@ private:
         float lineDelays[kNumLines][kMaxBlockFrames];
         float lineReads[kNumLines][kMaxBlockFrames];
         float reads[kMaxBlockFrames][kNumLines];
-        float lineInputs[kMaxBlockFrames][kNumLines];
         float lineFeeds[kNumLines][kMaxBlockFrames];
         float late[2][kMaxBlockFrames];
     } block;

@@ -156,17 +156,51 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
         highest[l] = std::numeric_limits<float>::lowest();
     }
 
+    // The phases only rise, so when none passes 2 pi by the block's last frame none wraps, each
+    // step is the plain sum, and the sines no longer wait on the wrap test of the frame before.
     for (int i = 0; i < numFrames; ++i)
+        QUORVEL_VECTORISED_LOOP
         for (int l = 0; l < kNumLines; ++l)
         {
-            phase[l] = advancePhase (phase[l], lfoIncrement[l]);
-            const auto d = lineReadDelay (table.currentLength[l], phase[l], swing[l]);
-            block.delays[i][l] = d;
-            lowest[l] = std::min (lowest[l], d);
-            highest[l] = std::max (highest[l], d);
+            phase[l] += lfoIncrement[l];
+            block.delays[i][l] = phase[l];
         }
 
-    // The reads run along each line's frames; the rest frame by frame across the lines.
+    auto wraps = 0.0f;
+
+    QUORVEL_VECTORISED_LOOP
+    for (int l = 0; l < kNumLines; ++l)
+        wraps += exceeds (phase[l], kTwoPi);
+
+    if (wraps == 0.0f)
+    {
+        for (int i = 0; i < numFrames; ++i)
+            for (int l = 0; l < kNumLines; ++l)
+            {
+                const auto d = lineReadDelay (table.currentLength[l], block.delays[i][l], swing[l]);
+                block.delays[i][l] = d;
+                lowest[l] = std::min (lowest[l], d);
+                highest[l] = std::max (highest[l], d);
+            }
+    }
+    else
+    {
+        for (int l = 0; l < kNumLines; ++l)
+            phase[l] = table.lfoPhase[l];
+
+        for (int i = 0; i < numFrames; ++i)
+            for (int l = 0; l < kNumLines; ++l)
+            {
+                phase[l] = advancePhase (phase[l], lfoIncrement[l]);
+                const auto d = lineReadDelay (table.currentLength[l], phase[l], swing[l]);
+                block.delays[i][l] = d;
+                lowest[l] = std::min (lowest[l], d);
+                highest[l] = std::max (highest[l], d);
+            }
+    }
+
+    // The reads run along each line's frames; the decay frame by frame across the lines, for
+    // its damping state; the mix along the frames again.
     transpose (block.delays, block.lineDelays, numFrames, kNumLines);
 
     for (int l = 0; l < kNumLines; ++l)
@@ -177,37 +211,50 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
     const auto damping = smoothedDamping;
 
     for (int i = 0; i < numFrames; ++i)
-    {
-        float out[kNumLines], diffused[8];
-
         QUORVEL_VECTORISED_LOOP
         for (int l = 0; l < kNumLines; ++l)
-            out[l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
+            block.reads[i][l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
 
-        const auto mix = mixLines ([&out] (int l) { return out[l]; }, lateNorm);
-        block.late[0][i] = mix.first;
-        block.late[1][i] = mix.second;
-
-        for (int j = 0; j < 8; ++j)
-            diffused[j] = block.io[j][i];
-
-        auto* inputs = block.lineInputs[i];
-
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 0; l < 8; ++l)
-            inputs[l] = lineInput (out[l], mix.mean, diffused[l], inputGain, 1.0f);
-
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 8; l < kNumLines; ++l)
-            inputs[l] = lineInput (out[l], mix.mean, diffused[l - 8], inputGain, -1.0f);
-    }
-
-    transpose (block.lineInputs, block.lineFeeds, numFrames, kNumLines);
+    transpose (block.reads, block.lineReads, numFrames, kNumLines);
+    mixLinesAcrossFrames (numFrames);
 
     for (int l = 0; l < kNumLines; ++l)
     {
         table.lfoPhase[l] = phase[l];
         table.dampState[l] = damp[l];
         lines[l].pushBlock (block.lineFeeds[l], numFrames);
+    }
+}
+
+QUORVEL_WIDE_VECTORS void ReverbTank::mixLinesAcrossFrames (int numFrames) noexcept
+{
+    // mixLines and lineInput frame by frame, with the lines' outputs in block.lineReads; each
+    // sum starts from 0 and runs in the same order, so every bit agrees.
+    const auto& out = block.lineReads;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float sum[4], first[4], second[4];
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            sum[lane] = 0.0f + out[lane][i];
+            first[lane] = 0.0f + out[lane][i] * kTapFirst[lane];
+            second[lane] = 0.0f + out[lane][i] * kTapSecond[lane];
+        }
+
+        for (int l = 4; l < kNumLines; ++l)
+        {
+            sum[l & 3] += out[l][i];
+            first[l & 3] += out[l][i] * kTapFirst[l];
+            second[l & 3] += out[l][i] * kTapSecond[l];
+        }
+
+        const auto mean = 0.125f * ((sum[0] + sum[1]) + (sum[2] + sum[3]));
+        block.late[0][i] = lateNorm * ((first[0] + first[1]) + (first[2] + first[3]));
+        block.late[1][i] = lateNorm * ((second[0] + second[1]) + (second[2] + second[3]));
+
+        for (int l = 0; l < kNumLines; ++l)
+            block.lineFeeds[l][i] = lineInput (out[l][i], mean, block.io[l & 7][i], inputGain, lineSign (l));
     }
 }
