@@ -38,6 +38,23 @@ namespace
         bench::runBlocks (state, process);
     }
 
+    // The echoes alone with ping-pong, as a plain stereo delay plays them: no diffusion, offset,
+    // width or ducking.
+    void delayPingPong (benchmark::State& state)
+    {
+        DelayModule delay;
+        delay.prepare (bench::kSampleRate, bench::kBlockSize, 2);
+
+        DelaySettings settings;
+        settings.mix = 0.4f;
+        settings.feedback = 0.6f;
+        settings.pingPong = true;
+
+        const auto process = [&] (auto& buffer) { delay.process (buffer, settings, 0.0); };
+        warmUp (process);
+        bench::runBlocks (state, process);
+    }
+
     // Argument 0: type (0 Plate, 1 Room, 2 Hall); argument 1: shimmer amount in percent.
     void reverbType (benchmark::State& state)
     {
@@ -58,6 +75,7 @@ namespace
 }
 
 BENCHMARK (delayDiffusedPingPong);
+BENCHMARK (delayPingPong);
 
 BENCHMARK (reverbType)
     ->ArgNames ({ "type", "shimmer" })

@@ -3,6 +3,7 @@
 #include "dsp/BeatDivisions.h"
 #include "dsp/FiniteSample.h"
 #include "dsp/SmoothedTarget.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,54 @@ float DelayModule::diffuse (int channel, float x) noexcept
     return x;
 }
 
+QUORVEL_INLINE_KERNEL void DelayModule::trackDuckLevel (float inL, float inR) noexcept
+{
+    const auto level = std::max (std::abs (inL), std::abs (inR));
+    duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
+}
+
+QUORVEL_INLINE_KERNEL void DelayModule::feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept
+{
+    if (pingPong)
+    {
+        // The return leg carries no feedback factor, so one round trip applies fb once.
+        delayLines[0].push ((inL + inR) * 0.5f + fb * wetR);
+        delayLines[1].push (wetL);
+    }
+    else
+    {
+        delayLines[0].push (inL + fb * wetL);
+
+        if (stereo)
+            delayLines[1].push (inR + fb * wetR);
+    }
+}
+
+QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, int i, float wetL, float wetR, float m) noexcept
+{
+    // Ducking acts on the output only; the loop keeps running underneath.
+    const auto g = 1.0f - std::min (4.0f * duckEnvelope, 1.0f) * duck.getNextValue();
+    wetL *= g;
+    wetR *= g;
+
+    if (right != nullptr)
+    {
+        const auto w = width.getNextValue();
+
+        if (w != 1.0f)
+        {
+            const auto mid = (wetL + wetR) * 0.5f;
+            const auto side = (wetL - wetR) * 0.5f * w;
+            wetL = mid + side;
+            wetR = mid - side;
+        }
+
+        right[i] = m * wetR + (1.0f - m) * right[i];
+    }
+
+    left[i] = m * wetL + (1.0f - m) * left[i];
+}
+
 void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -151,6 +200,11 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
 
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    // The loop filters run on copies for the block, whose states stay in registers instead of
+    // going through memory around every write into the rings.
+    auto high = highCut, low = lowCut;
+    const auto loopFilter = [&high, &low] (int channel, float x) noexcept { return low.processSample (channel, high.processSample (channel, x)); };
 
     // With the time, offset and feedback settled and no diffusion, the read positions and the
     // feedback gain hold for the whole block.
@@ -179,15 +233,16 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
             const auto inR = finiteOrZero (dryR);
             trackDuckLevel (inL, inR);
 
-            const auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLines[0].readFractional (readL, 0u)));
-            const auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLines[1].readFractional (readR, 0u)))
-                                     : 0.0f;
+            const auto wetL = loopFilter (0, delayLines[0].readFractional (readL, 0u));
+            const auto wetR = stereo ? loopFilter (1, delayLines[1].readFractional (readR, 0u)) : 0.0f;
             feedLoop (inL, inR, wetL, wetR, fb, stereo, pingPong);
 
             if (! outputIsDry)
                 writeOutput (left, right, i, wetL, wetR, mix.getNextValue());
         }
 
+        highCut = high;
+        lowCut = low;
         return;
     }
 
@@ -206,9 +261,8 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
 
         // Read before this sample's write: a delay of d returns the input of d samples ago,
         // which is d - 1 samples before the newest one in the ring.
-        auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLines[0].readFractional (std::clamp (d - o, 1.0f, maxDelay) - 1.0f)));
-        auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLines[1].readFractional (std::clamp (d + o, 1.0f, maxDelay) - 1.0f)))
-                           : 0.0f;
+        auto wetL = loopFilter (0, delayLines[0].readFractional (std::clamp (d - o, 1.0f, maxDelay) - 1.0f));
+        auto wetR = stereo ? loopFilter (1, delayLines[1].readFractional (std::clamp (d + o, 1.0f, maxDelay) - 1.0f)) : 0.0f;
 
         if (diffusionActive)
         {
@@ -224,52 +278,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         if (! outputIsDry)
             writeOutput (left, right, i, wetL, wetR, m);
     }
-}
 
-void DelayModule::trackDuckLevel (float inL, float inR) noexcept
-{
-    const auto level = std::max (std::abs (inL), std::abs (inR));
-    duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
-}
-
-void DelayModule::feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept
-{
-    if (pingPong)
-    {
-        // The return leg carries no feedback factor, so one round trip applies fb once.
-        delayLines[0].push ((inL + inR) * 0.5f + fb * wetR);
-        delayLines[1].push (wetL);
-    }
-    else
-    {
-        delayLines[0].push (inL + fb * wetL);
-
-        if (stereo)
-            delayLines[1].push (inR + fb * wetR);
-    }
-}
-
-void DelayModule::writeOutput (float* left, float* right, int i, float wetL, float wetR, float m) noexcept
-{
-    // Ducking acts on the output only; the loop keeps running underneath.
-    const auto g = 1.0f - std::min (4.0f * duckEnvelope, 1.0f) * duck.getNextValue();
-    wetL *= g;
-    wetR *= g;
-
-    if (right != nullptr)
-    {
-        const auto w = width.getNextValue();
-
-        if (w != 1.0f)
-        {
-            const auto mid = (wetL + wetR) * 0.5f;
-            const auto side = (wetL - wetR) * 0.5f * w;
-            wetL = mid + side;
-            wetR = mid - side;
-        }
-
-        right[i] = m * wetR + (1.0f - m) * right[i];
-    }
-
-    left[i] = m * wetL + (1.0f - m) * left[i];
+    highCut = high;
+    lowCut = low;
 }
