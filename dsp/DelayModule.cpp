@@ -70,6 +70,11 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
         for (int i = 0; i < kDiffusersPerChannel; ++i)
             diffusers[ch * kDiffusersPerChannel + i].configure (kDiffuserLengths[i], rateScale, kDiffuserCoefficient);
 
+    shortestDiffuserDelay = Diffuser::kMaxBlock;
+
+    for (const auto& diffuser : diffusers)
+        shortestDiffuserDelay = std::min (shortestDiffuserDelay, diffuser.getDelay());
+
     reset();
 }
 
@@ -155,10 +160,10 @@ QUORVEL_INLINE_KERNEL void DelayModule::feedLoop (float inL, float inR, float we
     }
 }
 
-QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, int i, float wetL, float wetR, float m) noexcept
+QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, int i, float wetL, float wetR, float m, float envelope) noexcept
 {
     // Ducking acts on the output only; the loop keeps running underneath.
-    const auto g = 1.0f - std::min (4.0f * duckEnvelope, 1.0f) * duck.getNextValue();
+    const auto g = 1.0f - std::min (4.0f * envelope, 1.0f) * duck.getNextValue();
     wetL *= g;
     wetR *= g;
 
@@ -178,6 +183,74 @@ QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, 
     }
 
     left[i] = m * wetL + (1.0f - m) * left[i];
+}
+
+int DelayModule::diffusedBlockFrames (int remaining, bool stereo) const noexcept
+{
+    // Every read of the block must reach back past the block's own writes, which are held
+    // back until its end; the glides move linearly between their current and target values.
+    const auto shortestDelay = std::min (delaySamples.getCurrentValue(), delaySamples.getTargetValue());
+    const auto largestOffset = stereo ? std::max (std::abs (offsetSamples.getCurrentValue()), std::abs (offsetSamples.getTargetValue())) : 0.0f;
+    const auto reach = (int) std::max (0.0f, shortestDelay - largestOffset) - 3;
+
+    return std::min ({ remaining, kMaxDiffusedBlock, shortestDiffuserDelay, reach });
+}
+
+void DelayModule::processDiffusedBlock (float* left, float* right, int start, int numFrames, bool pingPong, bool outputIsDry,
+                                        TptFilter& high, TptFilter& low) noexcept
+{
+    // The per-sample steps in three passes: reads, loop filters and the glides; the all-pass
+    // chains along the frames; then the writes into the loop and the output. The diffusers'
+    // delays all exceed the block, so each runs its frames in one go.
+    const auto stereo = right != nullptr;
+    const auto maxDelay = (float) (kMaxDelaySeconds * sampleRate);
+    float inL[kMaxDiffusedBlock], inR[kMaxDiffusedBlock], wetL[kMaxDiffusedBlock], wetR[kMaxDiffusedBlock];
+    float diffL[kMaxDiffusedBlock], diffR[kMaxDiffusedBlock], amount[kMaxDiffusedBlock];
+    float mixes[kMaxDiffusedBlock], feedbacks[kMaxDiffusedBlock], envelopes[kMaxDiffusedBlock];
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        const auto i = start + k;
+        const auto d = delaySamples.getNextValue();
+        mixes[k] = mix.getNextValue();
+        feedbacks[k] = feedback.getNextValue();
+        const auto o = stereo ? offsetSamples.getNextValue() : 0.0f;
+
+        inL[k] = finiteOrZero (left[i]);
+        inR[k] = finiteOrZero (stereo ? right[i] : 0.0f);
+        trackDuckLevel (inL[k], inR[k]);
+        envelopes[k] = duckEnvelope;
+
+        // This frame's predecessors in the block are not in the rings yet.
+        const auto unpushed = (uint32_t) k;
+        wetL[k] = low.processSample (0, high.processSample (0, delayLines[0].readFractional (delayLines[0].clampDelay (std::clamp (d - o, 1.0f, maxDelay) - 1.0f), unpushed)));
+        wetR[k] = stereo ? low.processSample (1, high.processSample (1, delayLines[1].readFractional (delayLines[1].clampDelay (std::clamp (d + o, 1.0f, maxDelay) - 1.0f), unpushed)))
+                         : 0.0f;
+        amount[k] = diffusion.getNextValue();
+    }
+
+    std::copy (wetL, wetL + numFrames, diffL);
+    std::copy (wetR, wetR + numFrames, diffR);
+
+    for (int j = 0; j < kDiffusersPerChannel; ++j)
+    {
+        diffusers[j].processBlock (diffL, numFrames);
+        diffusers[kDiffusersPerChannel + j].processBlock (diffR, numFrames);
+    }
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        wetL[k] += (diffL[k] - wetL[k]) * amount[k];
+        wetR[k] += (diffR[k] - wetR[k]) * amount[k];
+    }
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        feedLoop (inL[k], inR[k], wetL[k], wetR[k], feedbacks[k], stereo, pingPong);
+
+        if (! outputIsDry)
+            writeOutput (left, right, start + k, wetL[k], wetR[k], mixes[k], envelopes[k]);
+    }
 }
 
 void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm)
@@ -238,7 +311,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
             feedLoop (inL, inR, wetL, wetR, fb, stereo, pingPong);
 
             if (! outputIsDry)
-                writeOutput (left, right, i, wetL, wetR, mix.getNextValue());
+                writeOutput (left, right, i, wetL, wetR, mix.getNextValue(), duckEnvelope);
         }
 
         highCut = high;
@@ -248,6 +321,18 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (diffusionActive)
+        {
+            const auto frames = diffusedBlockFrames (numSamples - i, stereo);
+
+            if (frames >= kMinDiffusedBlock)
+            {
+                processDiffusedBlock (left, right, i, frames, pingPong, outputIsDry, high, low);
+                i += frames - 1;
+                continue;
+            }
+        }
+
         const auto d = delaySamples.getNextValue();
         const auto m = mix.getNextValue();
         const auto fb = feedback.getNextValue();
@@ -276,7 +361,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         feedLoop (inL, inR, wetL, wetR, fb, stereo, pingPong);
 
         if (! outputIsDry)
-            writeOutput (left, right, i, wetL, wetR, m);
+            writeOutput (left, right, i, wetL, wetR, m, duckEnvelope);
     }
 
     highCut = high;

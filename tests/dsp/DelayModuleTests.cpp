@@ -593,6 +593,13 @@ TEST_F (DelayModuleTest, SettlingAndChangingSettingsGiveTheSameOutputInAnyBlockS
     s.width = 1.5f;
     s.diffusion = 0.4f;
     stretches.push_back (s);
+    s.offsetMs = 0.0f;
+    s.timeMs = 1.2f;
+    stretches.push_back (s);                      // diffused echoes glide below a block's length
+    stretches.push_back (s);
+    s.timeMs = 60.0f;
+    s.offsetMs = -30.0f;
+    stretches.push_back (s);                      // and back above it, with the channels apart
     s.diffusion = 0.0f;
     s.mix = 0.0f;
     s.pingPong = false;
