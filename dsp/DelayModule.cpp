@@ -197,7 +197,7 @@ int DelayModule::diffusedBlockFrames (int remaining, bool stereo) const noexcept
 }
 
 void DelayModule::processDiffusedBlock (float* left, float* right, int start, int numFrames, bool pingPong, bool outputIsDry,
-                                        TptFilter& high, TptFilter& low) noexcept
+                                        TptFilter& loopHigh, TptFilter& loopLow) noexcept
 {
     // The per-sample steps in three passes: reads, loop filters and the glides; the all-pass
     // chains along the frames; then the writes into the loop and the output. The diffusers'
@@ -223,10 +223,31 @@ void DelayModule::processDiffusedBlock (float* left, float* right, int start, in
 
         // This frame's predecessors in the block are not in the rings yet.
         const auto unpushed = (uint32_t) k;
-        wetL[k] = low.processSample (0, high.processSample (0, delayLines[0].readFractional (delayLines[0].clampDelay (std::clamp (d - o, 1.0f, maxDelay) - 1.0f), unpushed)));
-        wetR[k] = stereo ? low.processSample (1, high.processSample (1, delayLines[1].readFractional (delayLines[1].clampDelay (std::clamp (d + o, 1.0f, maxDelay) - 1.0f), unpushed)))
-                         : 0.0f;
+        wetL[k] = delayLines[0].readFractional (delayLines[0].clampDelay (std::clamp (d - o, 1.0f, maxDelay) - 1.0f), unpushed);
+        wetR[k] = stereo ? delayLines[1].readFractional (delayLines[1].clampDelay (std::clamp (d + o, 1.0f, maxDelay) - 1.0f), unpushed) : 0.0f;
         amount[k] = diffusion.getNextValue();
+    }
+
+    // The loop filters in a pass of their own, where their states stay in registers.
+    {
+        auto high = loopHigh, low = loopLow;
+
+        if (stereo)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
+                wetR[k] = low.processSample (1, high.processSample (1, wetR[k]));
+            }
+        }
+        else
+        {
+            for (int k = 0; k < numFrames; ++k)
+                wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
+        }
+
+        loopHigh = high;
+        loopLow = low;
     }
 
     std::copy (wetL, wetL + numFrames, diffL);
