@@ -68,14 +68,21 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
     // The band limit's states in locals for the block, where they stay in registers.
     float low[2] = { lowCutState[0], lowCutState[1] }, high[2] = { highCutState[0], highCutState[1] };
 
+    // The sums along the frames first, then the band limit's recursion alone.
     for (int i = 0; i < n; ++i)
     {
         const float io[8] = { block.io[0][i], block.io[1][i], block.io[2][i], block.io[3][i],
                               block.io[4][i], block.io[5][i], block.io[6][i], block.io[7][i] };
-        const auto e1 = early * earlySumFirst (io);
-        const auto e2 = early * earlySumSecond (io);
-        first[i] = tankKernels::bandLimit (lateLevel * block.late[0][i] + e1, low[0], high[0], smoothedLowCut, smoothedHighCut, outputGain);
-        second[i] = tankKernels::bandLimit (lateLevel * block.late[1][i] + e2, low[1], high[1], smoothedLowCut, smoothedHighCut, outputGain);
+        block.late[0][i] = lateLevel * block.late[0][i] + early * earlySumFirst (io);
+        block.late[1][i] = lateLevel * block.late[1][i] + early * earlySumSecond (io);
+    }
+
+    const auto lowCut = smoothedLowCut, highCut = smoothedHighCut, gain = outputGain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        first[i] = tankKernels::bandLimit (block.late[0][i], low[0], high[0], lowCut, highCut, gain);
+        second[i] = tankKernels::bandLimit (block.late[1][i], low[1], high[1], lowCut, highCut, gain);
     }
 
     for (int ch = 0; ch < 2; ++ch)
