@@ -2,6 +2,7 @@
 
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
+#include "dsp/ReverbTankKernels.h"
 #include "dsp/RoundedTanh.h"
 #include "dsp/SmoothedTarget.h"
 #include "dsp/VectorisedLoop.h"
@@ -349,40 +350,38 @@ QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buff
 template <bool tilted>
 QUORVEL_INLINE_KERNEL void ReverbModule::filterWet (float* first, float* second, int numSamples) noexcept
 {
-    // Both channels side by side as two lanes, with the states in locals for the chunk.
-    float low[kCutStages][2], high[kCutStages][2], lowCoefficient[kCutStages][2], highCoefficient[kCutStages][2];
-    float tilt[2] = { tiltState[0], tiltState[1] };
+    // Both channels side by side, with the states held for the chunk.
+    using Lanes = tankKernels::StereoLanes;
+    Lanes low[kCutStages], high[kCutStages], lowCoefficient[kCutStages], highCoefficient[kCutStages];
+    Lanes tilt = { tiltState[0], tiltState[1] };
 
     for (int stage = 0; stage < kCutStages; ++stage)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            low[stage][ch] = lowCut[ch][stage].state;
-            high[stage][ch] = highCut[ch][stage].state;
-            lowCoefficient[stage][ch] = lowCut[ch][stage].coefficient;
-            highCoefficient[stage][ch] = highCut[ch][stage].coefficient;
-        }
+    {
+        low[stage] = Lanes { lowCut[0][stage].state, lowCut[1][stage].state };
+        high[stage] = Lanes { highCut[0][stage].state, highCut[1][stage].state };
+        lowCoefficient[stage] = Lanes { lowCut[0][stage].coefficient, lowCut[1][stage].coefficient };
+        highCoefficient[stage] = Lanes { highCut[0][stage].coefficient, highCut[1][stage].coefficient };
+    }
 
-    const auto tc = tiltCoefficient, hg = highGain, lg = lowGain;
+    const Lanes tc = { tiltCoefficient, tiltCoefficient }, hg = { highGain, highGain }, lg = { lowGain, lowGain };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float x[2] = { first[i], second[i] };
+        Lanes x = { first[i], second[i] };
 
         for (int stage = 0; stage < kCutStages; ++stage)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                low[stage][ch] += (x[ch] - low[stage][ch]) * lowCoefficient[stage][ch];
-                x[ch] -= low[stage][ch];
-                high[stage][ch] += (x[ch] - high[stage][ch]) * highCoefficient[stage][ch];
-                x[ch] = high[stage][ch];
-            }
+        {
+            low[stage] += (x - low[stage]) * lowCoefficient[stage];
+            x -= low[stage];
+            high[stage] += (x - high[stage]) * highCoefficient[stage];
+            x = high[stage];
+        }
 
         if constexpr (tilted)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                tilt[ch] += (x[ch] - tilt[ch]) * tc;
-                x[ch] = (x[ch] - tilt[ch]) * hg + tilt[ch] * lg;
-            }
+        {
+            tilt += (x - tilt) * tc;
+            x = (x - tilt) * hg + tilt * lg;
+        }
 
         first[i] = x[0];
         second[i] = x[1];

@@ -77,13 +77,22 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
         block.late[1][i] = lateLevel * block.late[1][i] + early * earlySumSecond (io);
     }
 
-    const auto lowCut = smoothedLowCut, highCut = smoothedHighCut, gain = outputGain;
+    // Both channels as lanes.
+    const StereoLanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
+    const StereoLanes gain = { outputGain, outputGain };
+    StereoLanes lowState = { low[0], low[1] }, highState = { high[0], high[1] };
 
     for (int i = 0; i < n; ++i)
     {
-        first[i] = tankKernels::bandLimit (block.late[0][i], low[0], high[0], lowCut, highCut, gain);
-        second[i] = tankKernels::bandLimit (block.late[1][i], low[1], high[1], lowCut, highCut, gain);
+        const auto out = tankKernels::bandLimit (StereoLanes { block.late[0][i], block.late[1][i] }, lowState, highState, lowCut, highCut, gain);
+        first[i] = out[0];
+        second[i] = out[1];
     }
+
+    low[0] = lowState[0];
+    low[1] = lowState[1];
+    high[0] = highState[0];
+    high[1] = highState[1];
 
     for (int ch = 0; ch < 2; ++ch)
     {

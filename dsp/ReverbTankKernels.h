@@ -27,6 +27,25 @@ namespace tankKernels
     constexpr float kTapFirst[kNumLines] = { 1, 1, -1, 1, 1, -1, 1, -1, 1, 1, -1, -1, 1, -1, -1, 1 };
     constexpr float kTapSecond[kNumLines] = { 1, -1, 1, 1, -1, -1, 1, 1, -1, 1, 1, -1, -1, -1, 1, 1 };
 
+    // The two channels side by side as the lanes of one register, for the recursions that run
+    // along the frames. Elementwise arithmetic in each lane, so each gives its channel's bits.
+   #if defined (__GNUC__)
+    using StereoLanes = float __attribute__ ((vector_size (8)));
+   #else
+    struct StereoLanes
+    {
+        float lane[2];
+
+        float& operator[] (int i) noexcept { return lane[i]; }
+        float operator[] (int i) const noexcept { return lane[i]; }
+        friend StereoLanes operator+ (StereoLanes a, StereoLanes b) noexcept { return { a[0] + b[0], a[1] + b[1] }; }
+        friend StereoLanes operator- (StereoLanes a, StereoLanes b) noexcept { return { a[0] - b[0], a[1] - b[1] }; }
+        friend StereoLanes operator* (StereoLanes a, StereoLanes b) noexcept { return { a[0] * b[0], a[1] * b[1] }; }
+        StereoLanes& operator+= (StereoLanes b) noexcept { return *this = *this + b; }
+        StereoLanes& operator-= (StereoLanes b) noexcept { return *this = *this - b; }
+    };
+   #endif
+
     using phaseSine::exceeds;
     using phaseSine::sineOfPhase;
 
@@ -147,7 +166,9 @@ namespace tankKernels
     }
 
     // The output's band limit: a one-pole low cut, then a one-pole high cut of what it leaves.
-    inline float bandLimit (float y, float& low, float& high, float lowCut, float highCut, float gain) noexcept
+    // Sample is a float, or StereoLanes for both channels at once.
+    template <typename Sample>
+    inline Sample bandLimit (Sample y, Sample& low, Sample& high, Sample lowCut, Sample highCut, Sample gain) noexcept
     {
         low += (y - low) * lowCut;
         high += (y - low - high) * highCut;
