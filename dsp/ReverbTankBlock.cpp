@@ -48,17 +48,12 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
     const auto n = numFrames;
     float* const inputs[2] = { first, second };
 
+    // The read times 1, then times the freeze's input gain, is the read times that gain.
     for (int ch = 0; ch < 2; ++ch)
     {
         preDelay[ch].pushBlock (inputs[ch], n);
-        readBlock (preDelay[ch], currentPreDelay, n, 1.0f, block.preDelayed[ch]);
-
-        for (int i = 0; i < n; ++i)
-            block.preDelayed[ch][i] *= 1.0f - freezeAmount;
+        readBlock (preDelay[ch], currentPreDelay, n, 1.0f - freezeAmount, block.preDelayed[ch]);
     }
-
-    for (int j = 0; j < 8; ++j)
-        std::copy (block.preDelayed[j & 1], block.preDelayed[j & 1] + n, block.io[j]);
 
     diffuseBlock (n);
     runFeedbackNetworkBlock (n, controls.modulationDepth);
@@ -105,9 +100,12 @@ QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
 {
     for (auto& group : groups)
     {
+        // The first stage's inputs are the two pre-delayed channels, alternating.
+        const auto firstStage = &group == groups;
+
         for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
         {
-            group.rings[j].pushBlock (block.io[j], numFrames);
+            group.rings[j].pushBlock (firstStage ? block.preDelayed[j & 1] : block.io[j], numFrames);
             readBlock (group.rings[j], group.currentLength[j], numFrames, group.sign[j], block.slots[group.outputIndex[j]]);
         }
 
