@@ -3,7 +3,7 @@
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
 #include "dsp/ReverbTankKernels.h"
-#include "dsp/RoundedTanh.h"
+#include "dsp/RoundedTanhBlock.h"
 #include "dsp/SmoothedTarget.h"
 #include "dsp/VectorisedLoop.h"
 
@@ -127,7 +127,10 @@ void ReverbModule::prepare (double newSampleRate, int maximumBlockSize)
     const auto blockSize = std::max (1, maximumBlockSize);
 
     if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != blockSize)
+    {
         scratch.setSize (2, blockSize);
+        shimmerFeed.setSize (4, blockSize);
+    }
 
     mix.reset (sampleRate, 0.02);
     mix.setCurrentAndTargetValue (0.0f);
@@ -264,27 +267,50 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
     // The shimmer feeds the tank's output back into its input, but its heads read at least
     // two samples back: the tank renders the frames held back so far only when a head is
     // about to reach them.
+    // The soft saturation of the shimmer and its addition to the tank's input wait too, to run
+    // over each held stretch at once just before the tank renders it.
     int heldFrom = 0;
+    auto* feedL = shimmerFeed.getWritePointer (0);
+    auto* feedR = shimmerFeed.getWritePointer (1);
+    auto* feedAmount = shimmerFeed.getWritePointer (2);
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto s = shimmerAmount.getNextValue();
         const auto f = freeze.getNextValue();
-        const auto k = (1.0f - f) * s;
+        feedAmount[i] = (1.0f - f) * s;
 
         if (shimmer.advanceHeads() < i - heldFrom)
         {
+            addShimmerFeed (first, second, heldFrom, i);
             renderTank (first, second, heldFrom, i, params);
             heldFrom = i;
         }
 
-        float shL, shR;
-        shimmer.renderHeads ((uint32_t) (i - heldFrom), shL, shR);
-        first[i] += roundedTanh (shL) * k;
-        second[i] += roundedTanh (shR) * k;
+        shimmer.renderHeads ((uint32_t) (i - heldFrom), feedL[i], feedR[i]);
     }
 
+    addShimmerFeed (first, second, heldFrom, numSamples);
     renderTank (first, second, heldFrom, numSamples, params);
+}
+
+void ReverbModule::addShimmerFeed (float* first, float* second, int start, int end) noexcept
+{
+    auto* feedL = shimmerFeed.getWritePointer (0);
+    auto* feedR = shimmerFeed.getWritePointer (1);
+    const auto* feedAmount = shimmerFeed.getReadPointer (2);
+    auto* saturated = shimmerFeed.getWritePointer (3);
+    const auto n = end - start;
+
+    roundedTanhBlock (feedL + start, saturated + start, n);
+
+    for (int i = start; i < end; ++i)
+        first[i] += saturated[i] * feedAmount[i];
+
+    roundedTanhBlock (feedR + start, saturated + start, n);
+
+    for (int i = start; i < end; ++i)
+        second[i] += saturated[i] * feedAmount[i];
 }
 
 void ReverbModule::renderTank (float* first, float* second, int start, int end, const ReverbParams& params)

@@ -110,6 +110,7 @@ private:
     void copyTankInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo) noexcept;
     void renderWet (float* first, float* second, int numSamples, const ReverbParams& params);
     void renderTank (float* first, float* second, int start, int end, const ReverbParams& params);
+    void addShimmerFeed (float* first, float* second, int start, int end) noexcept;
     void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo);
     // The cut filters and the tilt of the tank's output, in place.
     template <bool tilted>
@@ -121,6 +122,9 @@ private:
 
     OnePole lowCut[2][kCutStages], highCut[2][kCutStages];
     juce::AudioBuffer<float> scratch;
+
+    // The shimmer's output pair, its feed amount and the saturated feed, per frame of a chunk.
+    juce::AudioBuffer<float> shimmerFeed;
 
     float color = 0.0f;
     float tiltCoefficient = 0.05f;
