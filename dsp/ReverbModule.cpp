@@ -267,8 +267,8 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
     // The shimmer feeds the tank's output back into its input, but its heads read at least
     // two samples back: the tank renders the frames held back so far only when a head is
     // about to reach them.
-    // The soft saturation of the shimmer and its addition to the tank's input wait too, to run
-    // over each held stretch at once just before the tank renders it.
+    // The shimmer's all-passes, band limit and soft saturation and its addition to the tank's
+    // input wait too, to run over each held stretch at once just before the tank renders it.
     int heldFrom = 0;
     auto* feedL = shimmerFeed.getWritePointer (0);
     auto* feedR = shimmerFeed.getWritePointer (1);
@@ -287,7 +287,7 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
             heldFrom = i;
         }
 
-        shimmer.renderHeads ((uint32_t) (i - heldFrom), feedL[i], feedR[i]);
+        shimmer.mixHeads ((uint32_t) (i - heldFrom), feedL[i], feedR[i]);
     }
 
     addShimmerFeed (first, second, heldFrom, numSamples);
@@ -302,6 +302,7 @@ void ReverbModule::addShimmerFeed (float* first, float* second, int start, int e
     auto* saturated = shimmerFeed.getWritePointer (3);
     const auto n = end - start;
 
+    shimmer.smearAndBandLimit (feedL + start, feedR + start, n);
     roundedTanhBlock (feedL + start, saturated + start, n);
 
     for (int i = start; i < end; ++i)

@@ -33,7 +33,16 @@ public:
     // output for a caller that holds back its latest `unpushed` inputs, which must not exceed
     // that distance.
     int advanceHeads() noexcept;
-    void renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept;
+    void renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept
+    {
+        mixHeads (unpushed, outFirst, outSecond);
+        smearAndBandLimit (&outFirst, &outSecond, 1);
+    }
+
+    // The two halves of renderHeads, for a caller that collects the heads' mixes of several
+    // samples and then smears and band-limits them together, in order and each once.
+    void mixHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept;
+    void smearAndBandLimit (float* first, float* second, int numSamples) noexcept;
 
     // The tank's output of the sample just rendered.
     void pushInput (float first, float second) noexcept
@@ -76,6 +85,7 @@ private:
     RingBuffer::FractionalDelay headDelay[kNumHeads] {};
 
     float jitterRange = 1440.0f;        // samples
+    int shortestDiffuserRun = 2;
     float rateScale = 1.0f;
     uint32_t randomState = 0x9E3779B9u;
     double sampleRate = 48000.0;
