@@ -144,7 +144,7 @@ private:
         float preDelayed[2][kMaxBlockFrames];
         float io[8][kMaxBlockFrames];
         float slots[8][kMaxBlockFrames];
-        float history[kMaxHistory];
+        float history[kMaxHistory], historyFurther[kMaxHistory];
         float delays[kMaxBlockFrames][kNumLines];
         float lineDelays[kNumLines][kMaxBlockFrames];
         float lineReads[kNumLines][kMaxBlockFrames];

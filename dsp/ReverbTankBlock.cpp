@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The tank's block render: the same arithmetic as renderFrame, frame for frame, in passes
@@ -133,6 +134,31 @@ QUORVEL_WIDE_VECTORS void ReverbTank::interpolateLineReads (int line, int numFra
     const auto* delay = block.lineDelays[line];
     auto* out = block.lineReads[line];
     const auto oneRun = (int) lowestDelay == (int) highestDelay;
+
+    // When the whole part takes just two values over the block, both reads run along all the
+    // frames and each frame keeps the one at its own whole part: twice the arithmetic, but in
+    // full vectors, without the runs' ragged ends.
+    if ((int) highestDelay == (int) lowestDelay + 1)
+    {
+        const auto low = (int) lowestDelay;
+        const auto* nearer = ring.history ((uint32_t) (low - numFrames), numFrames + 3, block.history);
+        const auto* further = ring.history ((uint32_t) (low + 1 - numFrames), numFrames + 3, block.historyFurther);
+        const auto lowWhole = (float) low, highWhole = (float) (low + 1);
+
+        for (int j = 0; j < numFrames; ++j)
+        {
+            const auto a = catmullRom (nearer[j + 3], nearer[j + 2], nearer[j + 1], nearer[j], delay[j] - lowWhole);
+            const auto b = catmullRom (further[j + 3], further[j + 2], further[j + 1], further[j], delay[j] - highWhole);
+            int32_t aBits, bBits;
+            std::memcpy (&aBits, &a, sizeof aBits);
+            std::memcpy (&bBits, &b, sizeof bBits);
+            const auto takeNearer = -(int32_t) ((int) delay[j] == low);
+            const auto bits = (aBits & takeNearer) | (bBits & ~takeNearer);
+            std::memcpy (&out[j], &bits, sizeof bits);
+        }
+
+        return;
+    }
 
     for (int start = 0; start < numFrames;)
     {
