@@ -127,10 +127,10 @@ void ReverbModule::prepare (double newSampleRate, int maximumBlockSize)
     const auto blockSize = std::max (1, maximumBlockSize);
 
     if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != blockSize)
-    {
         scratch.setSize (2, blockSize);
+
+    if (shimmerFeed.getNumChannels() != 4 || shimmerFeed.getNumSamples() != blockSize)
         shimmerFeed.setSize (4, blockSize);
-    }
 
     mix.reset (sampleRate, 0.02);
     mix.setCurrentAndTargetValue (0.0f);
@@ -266,9 +266,9 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
 {
     // The shimmer feeds the tank's output back into its input, but its heads read at least
     // two samples back: the tank renders the frames held back so far only when a head is
-    // about to reach them.
-    // The shimmer's all-passes, band limit and soft saturation and its addition to the tank's
-    // input wait too, to run over each held stretch at once just before the tank renders it.
+    // about to reach them. The shimmer's all-passes, band limit and soft saturation and its
+    // addition to the tank's input wait as well, to run over each held stretch at once just
+    // before the tank renders it.
     int heldFrom = 0;
     auto* feedL = shimmerFeed.getWritePointer (0);
     auto* feedR = shimmerFeed.getWritePointer (1);
