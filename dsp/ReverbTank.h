@@ -143,8 +143,8 @@ private:
     {
         float preDelayed[2][kMaxBlockFrames];
         float io[8][kMaxBlockFrames];
-        float slots[8][kMaxBlockFrames];
         float history[kMaxHistory], historyFurther[kMaxHistory];
+        float groupHistory[8][kMaxHistory];
         float delays[kMaxBlockFrames][kNumLines];
         float lineDelays[kNumLines][kMaxBlockFrames];
         float lineReads[kNumLines][kMaxBlockFrames];

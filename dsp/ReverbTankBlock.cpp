@@ -105,17 +105,30 @@ QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
         const auto firstStage = &group == groups;
 
         for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
-        {
             group.rings[j].pushBlock (firstStage ? block.preDelayed[j & 1] : block.io[j], numFrames);
-            readBlock (group.rings[j], group.currentLength[j], numFrames, group.sign[j], block.slots[group.outputIndex[j]]);
+
+        // readBlock of every line into its slot, the Hadamard mix and the scaling in one pass
+        // along the frames, each slot's read as in readBlock.
+        const float* history[8];
+        float frac[8], gain[8];
+
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+        {
+            const auto slot = group.outputIndex[j];
+            const auto whole = (uint32_t) group.currentLength[j];
+            frac[slot] = group.currentLength[j] - (float) whole;
+            gain[slot] = group.sign[j];
+            history[slot] = group.rings[j].history (whole, numFrames + 1, block.groupHistory[j]);
         }
 
+        // The reads come from the rings or the histories, never from io.
+        QUORVEL_INDEPENDENT_ITERATIONS
         for (int i = 0; i < numFrames; ++i)
         {
             float x[8];
 
-            for (int j = 0; j < 8; ++j)
-                x[j] = block.slots[j][i];
+            for (int slot = 0; slot < 8; ++slot)
+                x[slot] = interpolate (history[slot][i + 1], history[slot][i], frac[slot]) * gain[slot];
 
             hadamard8 (x);
 

@@ -14,6 +14,14 @@
  #include <xmmintrin.h>
 #endif
 
+// Tells the vectoriser that a loop's iterations do not depend on one another through memory
+// (its reads and writes never overlap), where it could not prove so itself.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #define QUORVEL_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
+#else
+ #define QUORVEL_INDEPENDENT_ITERATIONS
+#endif
+
 // The tank's per-element arithmetic, shared by its frame-by-frame and block renders so both
 // compute exactly the same values.
 namespace tankKernels
