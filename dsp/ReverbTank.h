@@ -75,7 +75,7 @@ public:
 private:
     // Frames rendered together once every glide has settled; the feedback lines are far longer,
     // so a block never reads what it writes itself.
-    static constexpr int kMaxBlockFrames = 64;
+    static constexpr int kMaxBlockFrames = 128;
     static constexpr int kMinBlockFrames = 4;
     static constexpr int kMaxHistory = kMaxBlockFrames + 3;
 
