@@ -19,23 +19,40 @@ namespace
         }
     }
 
-    void delayDiffusedPingPong (benchmark::State& state)
+    void runDelay (benchmark::State& state, const DelaySettings& settings)
     {
         DelayModule delay;
         delay.prepare (bench::kSampleRate, bench::kBlockSize, 2);
 
-        DelaySettings settings;
-        settings.mix = 0.4f;
-        settings.feedback = 0.6f;
-        settings.diffusion = 0.7f;
-        settings.pingPong = true;
-        settings.offsetMs = 12.0f;
-        settings.width = 1.4f;
-        settings.duck = 0.3f;
-
         const auto process = [&] (auto& buffer) { delay.process (buffer, settings, 0.0); };
         warmUp (process);
         bench::runBlocks (state, process);
+    }
+
+    DelaySettings pingPongSettings()
+    {
+        DelaySettings settings;
+        settings.mix = 0.4f;
+        settings.feedback = 0.6f;
+        settings.pingPong = true;
+        return settings;
+    }
+
+    void delayDiffusedPingPong (benchmark::State& state)
+    {
+        auto settings = pingPongSettings();
+        settings.diffusion = 0.7f;
+        settings.offsetMs = 12.0f;
+        settings.width = 1.4f;
+        settings.duck = 0.3f;
+        runDelay (state, settings);
+    }
+
+    // The echoes alone with ping-pong, as a plain stereo delay plays them: no diffusion, offset,
+    // width or ducking.
+    void delayPingPong (benchmark::State& state)
+    {
+        runDelay (state, pingPongSettings());
     }
 
     // Argument 0: type (0 Plate, 1 Room, 2 Hall); argument 1: shimmer amount in percent.
@@ -58,6 +75,7 @@ namespace
 }
 
 BENCHMARK (delayDiffusedPingPong);
+BENCHMARK (delayPingPong);
 
 BENCHMARK (reverbType)
     ->ArgNames ({ "type", "shimmer" })

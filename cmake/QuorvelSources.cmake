@@ -48,6 +48,7 @@ set (QUORVEL_SOURCES
     dsp/ReverbTank.cpp
     dsp/ReverbTankBlock.cpp
     dsp/ShimmerStage.cpp
+    dsp/RoundedTanhBlock.cpp
 
     look/Palette.cpp
     look/Typefaces.cpp

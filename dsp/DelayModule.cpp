@@ -4,6 +4,7 @@
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
 #include "dsp/SmoothedTarget.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,9 @@ namespace
     // The detector runs in float, so its coefficients are computed in float too.
     constexpr double kDuckAttackSeconds = 0.008, kDuckReleaseSeconds = 0.25;
 
-    // The loop filters must stay below Nyquist or the feedback diverges at low sample rates.
-    constexpr double kMaxCutoffOverRate = 0.45;
+    // The loop filters must stay below Nyquist or the feedback diverges at low sample rates;
+    // 0.49 x fs leaves the full 20 kHz high cut at 44.1 kHz and above.
+    constexpr double kMaxCutoffOverRate = 0.49;
 }
 
 void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
@@ -64,6 +66,11 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numCh
         for (int i = 0; i < kDiffusersPerChannel; ++i)
             diffusers[ch * kDiffusersPerChannel + i].configure (kDiffuserLengths[i], rateScale, kDiffuserCoefficient);
 
+    shortestDiffuserDelay = Diffuser::kMaxBlock;
+
+    for (const auto& diffuser : diffusers)
+        shortestDiffuserDelay = std::min (shortestDiffuserDelay, diffuser.getDelay());
+
     reset();
 }
 
@@ -89,7 +96,6 @@ void DelayModule::updateTargets (const DelaySettings& settings, double hostBpm)
     const auto samples = timeMs * 0.001f * (float) sampleRate;
     setTargetUnlessNearlyEqual (delaySamples, samples < 1.0f ? 1.0f : std::min ((float) (kMaxDelaySeconds * sampleRate), samples));
 
-    // A mix that is not a number plays dry.
     // A mix that is not a number plays dry.
     setTargetUnlessNearlyEqual (mix, clampFinite (settings.mix, 0.0f, 1.0f, 0.0f));
     setTargetUnlessNearlyEqual (feedback, clampFinite (settings.feedback, 0.0f, kMaxFeedback, kDefaults.feedback));
@@ -127,6 +133,143 @@ float DelayModule::diffuse (int channel, float x) noexcept
     return x;
 }
 
+QUORVEL_INLINE_KERNEL void DelayModule::trackDuckLevel (float inL, float inR) noexcept
+{
+    const auto level = std::max (std::abs (inL), std::abs (inR));
+    duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
+}
+
+QUORVEL_INLINE_KERNEL void DelayModule::feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept
+{
+    if (pingPong)
+    {
+        // The return leg carries no feedback factor, so one round trip applies fb once.
+        delayLines[0].push ((inL + inR) * 0.5f + fb * wetR);
+        delayLines[1].push (wetL);
+    }
+    else
+    {
+        delayLines[0].push (inL + fb * wetL);
+
+        if (stereo)
+            delayLines[1].push (inR + fb * wetR);
+    }
+}
+
+QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, int i, float wetL, float wetR, float m, float envelope) noexcept
+{
+    // Ducking acts on the output only; the loop keeps running underneath.
+    const auto g = 1.0f - std::min (4.0f * envelope, 1.0f) * duck.getNextValue();
+    wetL *= g;
+    wetR *= g;
+
+    if (right != nullptr)
+    {
+        const auto w = width.getNextValue();
+
+        if (w != 1.0f)
+        {
+            const auto mid = (wetL + wetR) * 0.5f;
+            const auto side = (wetL - wetR) * 0.5f * w;
+            wetL = mid + side;
+            wetR = mid - side;
+        }
+
+        right[i] = m * wetR + (1.0f - m) * right[i];
+    }
+
+    left[i] = m * wetL + (1.0f - m) * left[i];
+}
+
+int DelayModule::diffusedBlockFrames (int remaining, bool stereo) const noexcept
+{
+    // Every read of the block must reach back past the block's own writes, which are held
+    // back until its end; the glides move linearly between their current and target values.
+    const auto shortestDelay = std::min (delaySamples.getCurrentValue(), delaySamples.getTargetValue());
+    const auto largestOffset = stereo ? std::max (std::abs (offsetSamples.getCurrentValue()), std::abs (offsetSamples.getTargetValue())) : 0.0f;
+    const auto reach = (int) std::max (0.0f, shortestDelay - largestOffset) - 3;
+
+    return std::min ({ remaining, kMaxDiffusedBlock, shortestDiffuserDelay, reach });
+}
+
+void DelayModule::processDiffusedBlock (float* left, float* right, int start, int numFrames, bool pingPong, bool outputIsDry,
+                                        TptFilter& loopHigh, TptFilter& loopLow) noexcept
+{
+    // The per-sample steps in three passes: reads, loop filters and the glides; the all-pass
+    // chains along the frames; then the writes into the loop and the output. The diffusers'
+    // delays all exceed the block, so each runs its frames in one go.
+    const auto stereo = right != nullptr;
+    const auto maxDelay = (float) (kMaxDelaySeconds * sampleRate);
+    float inL[kMaxDiffusedBlock], inR[kMaxDiffusedBlock], wetL[kMaxDiffusedBlock], wetR[kMaxDiffusedBlock];
+    float diffL[kMaxDiffusedBlock], diffR[kMaxDiffusedBlock], amount[kMaxDiffusedBlock];
+    float mixes[kMaxDiffusedBlock], feedbacks[kMaxDiffusedBlock], envelopes[kMaxDiffusedBlock];
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        const auto i = start + k;
+        const auto d = delaySamples.getNextValue();
+        mixes[k] = mix.getNextValue();
+        feedbacks[k] = feedback.getNextValue();
+        const auto o = stereo ? offsetSamples.getNextValue() : 0.0f;
+
+        inL[k] = finiteOrZero (left[i]);
+        inR[k] = finiteOrZero (stereo ? right[i] : 0.0f);
+        trackDuckLevel (inL[k], inR[k]);
+        envelopes[k] = duckEnvelope;
+
+        // This frame's predecessors in the block are not in the rings yet.
+        const auto unpushed = (uint32_t) k;
+        wetL[k] = delayLines[0].readFractional (delayLines[0].clampDelay (std::clamp (d - o, 1.0f, maxDelay) - 1.0f), unpushed);
+        wetR[k] = stereo ? delayLines[1].readFractional (delayLines[1].clampDelay (std::clamp (d + o, 1.0f, maxDelay) - 1.0f), unpushed) : 0.0f;
+        amount[k] = diffusion.getNextValue();
+    }
+
+    // The loop filters in a pass of their own, where their states stay in registers.
+    {
+        auto high = loopHigh, low = loopLow;
+
+        if (stereo)
+        {
+            for (int k = 0; k < numFrames; ++k)
+            {
+                wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
+                wetR[k] = low.processSample (1, high.processSample (1, wetR[k]));
+            }
+        }
+        else
+        {
+            for (int k = 0; k < numFrames; ++k)
+                wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
+        }
+
+        loopHigh = high;
+        loopLow = low;
+    }
+
+    std::copy (wetL, wetL + numFrames, diffL);
+    std::copy (wetR, wetR + numFrames, diffR);
+
+    for (int j = 0; j < kDiffusersPerChannel; ++j)
+    {
+        diffusers[j].processBlock (diffL, numFrames);
+        diffusers[kDiffusersPerChannel + j].processBlock (diffR, numFrames);
+    }
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        wetL[k] += (diffL[k] - wetL[k]) * amount[k];
+        wetR[k] += (diffR[k] - wetR[k]) * amount[k];
+    }
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        feedLoop (inL[k], inR[k], wetL[k], wetR[k], feedbacks[k], stereo, pingPong);
+
+        if (! outputIsDry)
+            writeOutput (left, right, start + k, wetL[k], wetR[k], mixes[k], envelopes[k]);
+    }
+}
+
 void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -147,6 +290,11 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
 
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    // The loop filters run on copies for the block, whose states stay in registers instead of
+    // going through memory around every write into the rings.
+    auto high = highCut, low = lowCut;
+    const auto loopFilter = [&high, &low] (int channel, float x) noexcept { return low.processSample (channel, high.processSample (channel, x)); };
 
     // With the time, offset and feedback settled and no diffusion, the read positions and the
     // feedback gain hold for the whole block.
@@ -175,20 +323,33 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
             const auto inR = finiteOrZero (dryR);
             trackDuckLevel (inL, inR);
 
-            const auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLines[0].readFractional (readL, 0u)));
-            const auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLines[1].readFractional (readR, 0u)))
-                                     : 0.0f;
+            const auto wetL = loopFilter (0, delayLines[0].readFractional (readL, 0u));
+            const auto wetR = stereo ? loopFilter (1, delayLines[1].readFractional (readR, 0u)) : 0.0f;
             feedLoop (inL, inR, wetL, wetR, fb, stereo, pingPong);
 
             if (! outputIsDry)
-                writeOutput (left, right, i, wetL, wetR, mix.getNextValue());
+                writeOutput (left, right, i, wetL, wetR, mix.getNextValue(), duckEnvelope);
         }
 
+        highCut = high;
+        lowCut = low;
         return;
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (diffusionActive)
+        {
+            const auto frames = diffusedBlockFrames (numSamples - i, stereo);
+
+            if (frames >= kMinDiffusedBlock)
+            {
+                processDiffusedBlock (left, right, i, frames, pingPong, outputIsDry, high, low);
+                i += frames - 1;
+                continue;
+            }
+        }
+
         const auto d = delaySamples.getNextValue();
         const auto m = mix.getNextValue();
         const auto fb = feedback.getNextValue();
@@ -202,9 +363,8 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
 
         // Read before this sample's write: a delay of d returns the input of d samples ago,
         // which is d - 1 samples before the newest one in the ring.
-        auto wetL = lowCut.processSample (0, highCut.processSample (0, delayLines[0].readFractional (std::clamp (d - o, 1.0f, maxDelay) - 1.0f)));
-        auto wetR = stereo ? lowCut.processSample (1, highCut.processSample (1, delayLines[1].readFractional (std::clamp (d + o, 1.0f, maxDelay) - 1.0f)))
-                           : 0.0f;
+        auto wetL = loopFilter (0, delayLines[0].readFractional (std::clamp (d - o, 1.0f, maxDelay) - 1.0f));
+        auto wetR = stereo ? loopFilter (1, delayLines[1].readFractional (std::clamp (d + o, 1.0f, maxDelay) - 1.0f)) : 0.0f;
 
         if (diffusionActive)
         {
@@ -218,54 +378,9 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         feedLoop (inL, inR, wetL, wetR, fb, stereo, pingPong);
 
         if (! outputIsDry)
-            writeOutput (left, right, i, wetL, wetR, m);
-    }
-}
-
-void DelayModule::trackDuckLevel (float inL, float inR) noexcept
-{
-    const auto level = std::max (std::abs (inL), std::abs (inR));
-    duckEnvelope += (level - duckEnvelope) * (level > duckEnvelope ? duckAttack : duckRelease);
-}
-
-void DelayModule::feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept
-{
-    if (pingPong)
-    {
-        // The return leg carries no feedback factor, so one round trip applies fb once.
-        delayLines[0].push ((inL + inR) * 0.5f + fb * wetR);
-        delayLines[1].push (wetL);
-    }
-    else
-    {
-        delayLines[0].push (inL + fb * wetL);
-
-        if (stereo)
-            delayLines[1].push (inR + fb * wetR);
-    }
-}
-
-void DelayModule::writeOutput (float* left, float* right, int i, float wetL, float wetR, float m) noexcept
-{
-    // Ducking acts on the output only; the loop keeps running underneath.
-    const auto g = 1.0f - std::min (4.0f * duckEnvelope, 1.0f) * duck.getNextValue();
-    wetL *= g;
-    wetR *= g;
-
-    if (right != nullptr)
-    {
-        const auto w = width.getNextValue();
-
-        if (w != 1.0f)
-        {
-            const auto mid = (wetL + wetR) * 0.5f;
-            const auto side = (wetL - wetR) * 0.5f * w;
-            wetL = mid + side;
-            wetR = mid - side;
-        }
-
-        right[i] = m * wetR + (1.0f - m) * right[i];
+            writeOutput (left, right, i, wetL, wetR, m, duckEnvelope);
     }
 
-    left[i] = m * wetL + (1.0f - m) * left[i];
+    highCut = high;
+    lowCut = low;
 }

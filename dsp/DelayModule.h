@@ -48,7 +48,14 @@ private:
     float diffuse (int channel, float x) noexcept;
     void trackDuckLevel (float inL, float inR) noexcept;
     void feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept;
-    void writeOutput (float* left, float* right, int i, float wetL, float wetR, float m) noexcept;
+    void writeOutput (float* left, float* right, int i, float wetL, float wetR, float m, float envelope) noexcept;
+
+    // Frames from here on that may run as one diffused block, and their render.
+    static constexpr int kMaxDiffusedBlock = Diffuser::kMaxBlock;
+    static constexpr int kMinDiffusedBlock = 4;
+    int diffusedBlockFrames (int remaining, bool stereo) const noexcept;
+    void processDiffusedBlock (float* left, float* right, int start, int numFrames, bool pingPong, bool outputIsDry,
+                               TptFilter& high, TptFilter& low) noexcept;
 
     double sampleRate = 48000.0;
     // The framework's linearly interpolated delay line and state-variable filters, as inline
@@ -63,4 +70,5 @@ private:
     float duckAttack = 0.0f, duckRelease = 0.0f;
     bool diffusionActive = false;
     int preparedChannels = 0;
+    int shortestDiffuserDelay = 2;
 };

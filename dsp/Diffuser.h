@@ -20,6 +20,13 @@ public:
         return r - coefficient * w;
     }
 
+    // The longest run processBlock takes.
+    static constexpr int kMaxBlock = 64;
+
+    // processSample over x[0..n) in place, for n up to the delay and kMaxBlock: every read then
+    // comes from before the run, so the run goes in one pass and one block write.
+    void processBlock (float* x, int n) noexcept;
+
     void clear() { ring.clear(); }
 
     int getDelay() const noexcept { return delay; }

@@ -2,8 +2,10 @@
 
 #include "dsp/FiniteSample.h"
 #include "dsp/OnePole.h"
-#include "dsp/RoundedTanh.h"
+#include "dsp/ReverbTankKernels.h"
+#include "dsp/RoundedTanhBlock.h"
 #include "dsp/SmoothedTarget.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +128,9 @@ void ReverbModule::prepare (double newSampleRate, int maximumBlockSize)
 
     if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != blockSize)
         scratch.setSize (2, blockSize);
+
+    if (shimmerFeed.getNumChannels() != 4 || shimmerFeed.getNumSamples() != blockSize)
+        shimmerFeed.setSize (4, blockSize);
 
     mix.reset (sampleRate, 0.02);
     mix.setCurrentAndTargetValue (0.0f);
@@ -261,28 +266,52 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
 {
     // The shimmer feeds the tank's output back into its input, but its heads read at least
     // two samples back: the tank renders the frames held back so far only when a head is
-    // about to reach them.
+    // about to reach them. The shimmer's all-passes, band limit and soft saturation and its
+    // addition to the tank's input wait as well, to run over each held stretch at once just
+    // before the tank renders it.
     int heldFrom = 0;
+    auto* feedL = shimmerFeed.getWritePointer (0);
+    auto* feedR = shimmerFeed.getWritePointer (1);
+    auto* feedAmount = shimmerFeed.getWritePointer (2);
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto s = shimmerAmount.getNextValue();
         const auto f = freeze.getNextValue();
-        const auto k = (1.0f - f) * s;
+        feedAmount[i] = (1.0f - f) * s;
 
         if (shimmer.advanceHeads() < i - heldFrom)
         {
+            addShimmerFeed (first, second, heldFrom, i);
             renderTank (first, second, heldFrom, i, params);
             heldFrom = i;
         }
 
-        float shL, shR;
-        shimmer.renderHeads ((uint32_t) (i - heldFrom), shL, shR);
-        first[i] += roundedTanh (shL) * k;
-        second[i] += roundedTanh (shR) * k;
+        shimmer.mixHeads ((uint32_t) (i - heldFrom), feedL[i], feedR[i]);
     }
 
+    addShimmerFeed (first, second, heldFrom, numSamples);
     renderTank (first, second, heldFrom, numSamples, params);
+}
+
+void ReverbModule::addShimmerFeed (float* first, float* second, int start, int end) noexcept
+{
+    auto* feedL = shimmerFeed.getWritePointer (0);
+    auto* feedR = shimmerFeed.getWritePointer (1);
+    const auto* feedAmount = shimmerFeed.getReadPointer (2);
+    auto* saturated = shimmerFeed.getWritePointer (3);
+    const auto n = end - start;
+
+    shimmer.smearAndBandLimit (feedL + start, feedR + start, n);
+    roundedTanhBlock (feedL + start, saturated + start, n);
+
+    for (int i = start; i < end; ++i)
+        first[i] += saturated[i] * feedAmount[i];
+
+    roundedTanhBlock (feedR + start, saturated + start, n);
+
+    for (int i = start; i < end; ++i)
+        second[i] += saturated[i] * feedAmount[i];
 }
 
 void ReverbModule::renderTank (float* first, float* second, int start, int end, const ReverbParams& params)
@@ -293,34 +322,48 @@ void ReverbModule::renderTank (float* first, float* second, int start, int end, 
     shimmer.pushInputBlock (channels[0], channels[1], end - start);
 }
 
-void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
+QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
 {
-    const auto* wetFirst = scratch.getReadPointer (0);
-    const auto* wetSecond = scratch.getReadPointer (1);
+    auto* wetFirst = scratch.getWritePointer (0);
+    auto* wetSecond = scratch.getWritePointer (1);
+
+    if (color != 0.0f)
+        filterWet<true> (wetFirst, wetSecond, numSamples);
+    else
+        filterWet<false> (wetFirst, wetSecond, numSamples);
+
     auto* first = buffer.getWritePointer (0, start);
     auto* second = stereo ? buffer.getWritePointer (1, start) : nullptr;
 
-    // The filter states run in locals for the chunk, where they stay in registers.
-    WetFilterState state[2];
-
-    for (int ch = 0; ch < 2; ++ch)
+    // Settled width, level and mix hold for the chunk: the same sums without the steps.
+    if (! width.isSmoothing() && ! wetGain.isSmoothing() && ! mix.isSmoothing())
     {
-        for (int stage = 0; stage < kCutStages; ++stage)
+        const auto w = width.getTargetValue();
+        const auto g = wetGain.getTargetValue();
+        const auto m = mix.getTargetValue();
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            state[ch].low[stage] = lowCut[ch][stage].state;
-            state[ch].high[stage] = highCut[ch][stage].state;
+            const auto mid = (wetFirst[i] + wetSecond[i]) * 0.5f;
+            const auto side = (wetFirst[i] - wetSecond[i]) * 0.5f * w;
+            first[i] = (mid + side) * g * m + (1.0f - m) * first[i];
         }
 
-        state[ch].tilt = tiltState[ch];
+        if (second != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto mid = (wetFirst[i] + wetSecond[i]) * 0.5f;
+                const auto side = (wetFirst[i] - wetSecond[i]) * 0.5f * w;
+                second[i] = (mid - side) * g * m + (1.0f - m) * second[i];
+            }
+
+        return;
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto l = filterWet (state[0], 0, wetFirst[i]);
-        const auto r = filterWet (state[1], 1, wetSecond[i]);
-
-        const auto mid = (l + r) * 0.5f;
-        const auto side = (l - r) * 0.5f * width.getNextValue();
+        const auto mid = (wetFirst[i] + wetSecond[i]) * 0.5f;
+        const auto side = (wetFirst[i] - wetSecond[i]) * 0.5f * width.getNextValue();
         const auto g = wetGain.getNextValue();
         const auto m = mix.getNextValue();
 
@@ -329,38 +372,55 @@ void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int nu
         if (second != nullptr)
             second[i] = (mid - side) * g * m + (1.0f - m) * second[i];
     }
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        for (int stage = 0; stage < kCutStages; ++stage)
-        {
-            lowCut[ch][stage].state = state[ch].low[stage];
-            highCut[ch][stage].state = state[ch].high[stage];
-        }
-
-        tiltState[ch] = state[ch].tilt;
-    }
 }
 
-float ReverbModule::filterWet (WetFilterState& state, int channel, float x) const noexcept
+template <bool tilted>
+QUORVEL_INLINE_KERNEL void ReverbModule::filterWet (float* first, float* second, int numSamples) noexcept
 {
+    // Both channels side by side, with the states held for the chunk.
+    using Lanes = tankKernels::StereoLanes;
+    Lanes low[kCutStages], high[kCutStages], lowCoefficient[kCutStages], highCoefficient[kCutStages];
+    Lanes tilt = { tiltState[0], tiltState[1] };
+
     for (int stage = 0; stage < kCutStages; ++stage)
     {
-        auto& low = state.low[stage];
-        low += (x - low) * lowCut[channel][stage].coefficient;
-        x -= low;
-
-        auto& high = state.high[stage];
-        high += (x - high) * highCut[channel][stage].coefficient;
-        x = high;
+        low[stage] = Lanes { lowCut[0][stage].state, lowCut[1][stage].state };
+        high[stage] = Lanes { highCut[0][stage].state, highCut[1][stage].state };
+        lowCoefficient[stage] = Lanes { lowCut[0][stage].coefficient, lowCut[1][stage].coefficient };
+        highCoefficient[stage] = Lanes { highCut[0][stage].coefficient, highCut[1][stage].coefficient };
     }
 
-    if (color != 0.0f)
+    const Lanes tc = { tiltCoefficient, tiltCoefficient }, hg = { highGain, highGain }, lg = { lowGain, lowGain };
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto& t = state.tilt;
-        t += (x - t) * tiltCoefficient;
-        x = (x - t) * highGain + t * lowGain;
+        Lanes x = { first[i], second[i] };
+
+        for (int stage = 0; stage < kCutStages; ++stage)
+        {
+            low[stage] += (x - low[stage]) * lowCoefficient[stage];
+            x -= low[stage];
+            high[stage] += (x - high[stage]) * highCoefficient[stage];
+            x = high[stage];
+        }
+
+        if constexpr (tilted)
+        {
+            tilt += (x - tilt) * tc;
+            x = (x - tilt) * hg + tilt * lg;
+        }
+
+        first[i] = x[0];
+        second[i] = x[1];
     }
 
-    return x;
+    for (int stage = 0; stage < kCutStages; ++stage)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            lowCut[ch][stage].state = low[stage][ch];
+            highCut[ch][stage].state = high[stage][ch];
+        }
+
+    tiltState[0] = tilt[0];
+    tiltState[1] = tilt[1];
 }

@@ -106,18 +106,15 @@ private:
 
     static constexpr int kCutStages = 2;
 
-    // The cut and tilt states of one channel, held in locals while a chunk is mixed.
-    struct WetFilterState
-    {
-        float low[kCutStages], high[kCutStages], tilt;
-    };
-
     void updateParameters (const ReverbSettings& settings);
     void copyTankInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo) noexcept;
     void renderWet (float* first, float* second, int numSamples, const ReverbParams& params);
     void renderTank (float* first, float* second, int start, int end, const ReverbParams& params);
+    void addShimmerFeed (float* first, float* second, int start, int end) noexcept;
     void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo);
-    float filterWet (WetFilterState& state, int channel, float x) const noexcept;
+    // The cut filters and the tilt of the tank's output, in place.
+    template <bool tilted>
+    void filterWet (float* first, float* second, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     ReverbTank tank;
@@ -125,6 +122,9 @@ private:
 
     OnePole lowCut[2][kCutStages], highCut[2][kCutStages];
     juce::AudioBuffer<float> scratch;
+
+    // The shimmer's output pair, its feed amount and the saturated feed, per frame of a chunk.
+    juce::AudioBuffer<float> shimmerFeed;
 
     float color = 0.0f;
     float tiltCoefficient = 0.05f;

@@ -388,7 +388,7 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetwork (const float (&io)[8], 
 
 float ReverbTank::bandLimit (int channel, float y) noexcept
 {
-    return tankKernels::bandLimit (y, lowCutState[channel], highCutState[channel], smoothedLowCut, smoothedHighCut, outputGain);
+    return tankKernels::bandLimit<float> (y, lowCutState[channel], highCutState[channel], smoothedLowCut, smoothedHighCut, outputGain);
 }
 
 QUORVEL_WIDE_VECTORS void ReverbTank::renderFrame (float& first, float& second, const FrameControls& controls) noexcept

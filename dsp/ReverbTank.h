@@ -75,7 +75,7 @@ public:
 private:
     // Frames rendered together once every glide has settled; the feedback lines are far longer,
     // so a block never reads what it writes itself.
-    static constexpr int kMaxBlockFrames = 64;
+    static constexpr int kMaxBlockFrames = 128;
     static constexpr int kMinBlockFrames = 4;
     static constexpr int kMaxHistory = kMaxBlockFrames + 3;
 
@@ -99,6 +99,7 @@ private:
     void diffuseBlock (int numFrames) noexcept;
     void interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept;
     void runFeedbackNetworkBlock (int numFrames, float modulationDepth) noexcept;
+    void mixLinesAcrossFrames (int numFrames) noexcept;
     void diffuse (float (&io)[8]) noexcept;
     void runFeedbackNetwork (const float (&io)[8], float modulationDepth, float& outFirst, float& outSecond) noexcept;
 
@@ -142,13 +143,12 @@ private:
     {
         float preDelayed[2][kMaxBlockFrames];
         float io[8][kMaxBlockFrames];
-        float slots[8][kMaxBlockFrames];
-        float history[kMaxHistory];
+        float history[kMaxHistory], historyFurther[kMaxHistory];
+        float groupHistory[8][kMaxHistory];
         float delays[kMaxBlockFrames][kNumLines];
         float lineDelays[kNumLines][kMaxBlockFrames];
         float lineReads[kNumLines][kMaxBlockFrames];
         float reads[kMaxBlockFrames][kNumLines];
-        float lineInputs[kMaxBlockFrames][kNumLines];
         float lineFeeds[kNumLines][kMaxBlockFrames];
         float late[2][kMaxBlockFrames];
     } block;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The tank's block render: the same arithmetic as renderFrame, frame for frame, in passes
@@ -48,17 +49,12 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
     const auto n = numFrames;
     float* const inputs[2] = { first, second };
 
+    // The read times 1, then times the freeze's input gain, is the read times that gain.
     for (int ch = 0; ch < 2; ++ch)
     {
         preDelay[ch].pushBlock (inputs[ch], n);
-        readBlock (preDelay[ch], currentPreDelay, n, 1.0f, block.preDelayed[ch]);
-
-        for (int i = 0; i < n; ++i)
-            block.preDelayed[ch][i] *= 1.0f - freezeAmount;
+        readBlock (preDelay[ch], currentPreDelay, n, 1.0f - freezeAmount, block.preDelayed[ch]);
     }
-
-    for (int j = 0; j < 8; ++j)
-        std::copy (block.preDelayed[j & 1], block.preDelayed[j & 1] + n, block.io[j]);
 
     diffuseBlock (n);
     runFeedbackNetworkBlock (n, controls.modulationDepth);
@@ -68,15 +64,31 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
     // The band limit's states in locals for the block, where they stay in registers.
     float low[2] = { lowCutState[0], lowCutState[1] }, high[2] = { highCutState[0], highCutState[1] };
 
+    // The sums along the frames first, then the band limit's recursion alone.
     for (int i = 0; i < n; ++i)
     {
         const float io[8] = { block.io[0][i], block.io[1][i], block.io[2][i], block.io[3][i],
                               block.io[4][i], block.io[5][i], block.io[6][i], block.io[7][i] };
-        const auto e1 = early * earlySumFirst (io);
-        const auto e2 = early * earlySumSecond (io);
-        first[i] = tankKernels::bandLimit (lateLevel * block.late[0][i] + e1, low[0], high[0], smoothedLowCut, smoothedHighCut, outputGain);
-        second[i] = tankKernels::bandLimit (lateLevel * block.late[1][i] + e2, low[1], high[1], smoothedLowCut, smoothedHighCut, outputGain);
+        block.late[0][i] = lateLevel * block.late[0][i] + early * earlySumFirst (io);
+        block.late[1][i] = lateLevel * block.late[1][i] + early * earlySumSecond (io);
     }
+
+    // Both channels as lanes.
+    const StereoLanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
+    const StereoLanes gain = { outputGain, outputGain };
+    StereoLanes lowState = { low[0], low[1] }, highState = { high[0], high[1] };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto out = tankKernels::bandLimit (StereoLanes { block.late[0][i], block.late[1][i] }, lowState, highState, lowCut, highCut, gain);
+        first[i] = out[0];
+        second[i] = out[1];
+    }
+
+    low[0] = lowState[0];
+    low[1] = lowState[1];
+    high[0] = highState[0];
+    high[1] = highState[1];
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -89,18 +101,34 @@ QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
 {
     for (auto& group : groups)
     {
+        // The first stage's inputs are the two pre-delayed channels, alternating.
+        const auto firstStage = &group == groups;
+
+        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+            group.rings[j].pushBlock (firstStage ? block.preDelayed[j & 1] : block.io[j], numFrames);
+
+        // readBlock of every line into its slot, the Hadamard mix and the scaling in one pass
+        // along the frames, each slot's read as in readBlock.
+        const float* history[8];
+        float frac[8], gain[8];
+
         for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
         {
-            group.rings[j].pushBlock (block.io[j], numFrames);
-            readBlock (group.rings[j], group.currentLength[j], numFrames, group.sign[j], block.slots[group.outputIndex[j]]);
+            const auto slot = group.outputIndex[j];
+            const auto whole = (uint32_t) group.currentLength[j];
+            frac[slot] = group.currentLength[j] - (float) whole;
+            gain[slot] = group.sign[j];
+            history[slot] = group.rings[j].history (whole, numFrames + 1, block.groupHistory[j]);
         }
 
+        // The reads come from the rings or the histories, never from io.
+        QUORVEL_INDEPENDENT_ITERATIONS
         for (int i = 0; i < numFrames; ++i)
         {
             float x[8];
 
-            for (int j = 0; j < 8; ++j)
-                x[j] = block.slots[j][i];
+            for (int slot = 0; slot < 8; ++slot)
+                x[slot] = interpolate (history[slot][i + 1], history[slot][i], frac[slot]) * gain[slot];
 
             hadamard8 (x);
 
@@ -119,6 +147,31 @@ QUORVEL_WIDE_VECTORS void ReverbTank::interpolateLineReads (int line, int numFra
     const auto* delay = block.lineDelays[line];
     auto* out = block.lineReads[line];
     const auto oneRun = (int) lowestDelay == (int) highestDelay;
+
+    // When the whole part takes just two values over the block, both reads run along all the
+    // frames and each frame keeps the one at its own whole part: twice the arithmetic, but in
+    // full vectors, without the runs' ragged ends.
+    if ((int) highestDelay == (int) lowestDelay + 1)
+    {
+        const auto low = (int) lowestDelay;
+        const auto* nearer = ring.history ((uint32_t) (low - numFrames), numFrames + 3, block.history);
+        const auto* further = ring.history ((uint32_t) (low + 1 - numFrames), numFrames + 3, block.historyFurther);
+        const auto lowWhole = (float) low, highWhole = (float) (low + 1);
+
+        for (int j = 0; j < numFrames; ++j)
+        {
+            const auto a = catmullRom (nearer[j + 3], nearer[j + 2], nearer[j + 1], nearer[j], delay[j] - lowWhole);
+            const auto b = catmullRom (further[j + 3], further[j + 2], further[j + 1], further[j], delay[j] - highWhole);
+            int32_t aBits, bBits;
+            std::memcpy (&aBits, &a, sizeof aBits);
+            std::memcpy (&bBits, &b, sizeof bBits);
+            const auto takeNearer = -(int32_t) ((int) delay[j] == low);
+            const auto bits = (aBits & takeNearer) | (bBits & ~takeNearer);
+            std::memcpy (&out[j], &bits, sizeof bits);
+        }
+
+        return;
+    }
 
     for (int start = 0; start < numFrames;)
     {
@@ -156,64 +209,105 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
         highest[l] = std::numeric_limits<float>::lowest();
     }
 
+    // The phases only rise, so when none passes 2 pi by the block's last frame none wraps, each
+    // step is the plain sum, and the sines no longer wait on the wrap test of the frame before.
     for (int i = 0; i < numFrames; ++i)
+        QUORVEL_VECTORISED_LOOP
         for (int l = 0; l < kNumLines; ++l)
         {
-            phase[l] = advancePhase (phase[l], lfoIncrement[l]);
-            const auto d = lineReadDelay (table.currentLength[l], phase[l], swing[l]);
-            block.delays[i][l] = d;
-            lowest[l] = std::min (lowest[l], d);
-            highest[l] = std::max (highest[l], d);
+            phase[l] += lfoIncrement[l];
+            block.delays[i][l] = phase[l];
         }
 
-    // The reads run along each line's frames; the rest frame by frame across the lines.
-    for (int i = 0; i < numFrames; ++i)
+    auto wraps = 0.0f;
+
+    QUORVEL_VECTORISED_LOOP
+    for (int l = 0; l < kNumLines; ++l)
+        wraps += exceeds (phase[l], kTwoPi);
+
+    if (wraps == 0.0f)
+    {
+        for (int i = 0; i < numFrames; ++i)
+            for (int l = 0; l < kNumLines; ++l)
+            {
+                const auto d = lineReadDelay (table.currentLength[l], block.delays[i][l], swing[l]);
+                block.delays[i][l] = d;
+                lowest[l] = std::min (lowest[l], d);
+                highest[l] = std::max (highest[l], d);
+            }
+    }
+    else
+    {
         for (int l = 0; l < kNumLines; ++l)
-            block.lineDelays[l][i] = block.delays[i][l];
+            phase[l] = table.lfoPhase[l];
+
+        for (int i = 0; i < numFrames; ++i)
+            for (int l = 0; l < kNumLines; ++l)
+            {
+                phase[l] = advancePhase (phase[l], lfoIncrement[l]);
+                const auto d = lineReadDelay (table.currentLength[l], phase[l], swing[l]);
+                block.delays[i][l] = d;
+                lowest[l] = std::min (lowest[l], d);
+                highest[l] = std::max (highest[l], d);
+            }
+    }
+
+    // The reads run along each line's frames; the decay frame by frame across the lines, for
+    // its damping state; the mix along the frames again.
+    transpose (block.delays, block.lineDelays, numFrames, kNumLines);
 
     for (int l = 0; l < kNumLines; ++l)
         interpolateLineReads (l, numFrames, lowest[l], highest[l]);
 
-    for (int l = 0; l < kNumLines; ++l)
-        for (int i = 0; i < numFrames; ++i)
-            block.reads[i][l] = block.lineReads[l][i];
+    transpose (block.lineReads, block.reads, kNumLines, numFrames);
 
     const auto damping = smoothedDamping;
 
     for (int i = 0; i < numFrames; ++i)
-    {
-        float out[kNumLines], diffused[8];
-
         QUORVEL_VECTORISED_LOOP
         for (int l = 0; l < kNumLines; ++l)
-            out[l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
+            block.reads[i][l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
 
-        const auto mix = mixLines ([&out] (int l) { return out[l]; }, lateNorm);
-        block.late[0][i] = mix.first;
-        block.late[1][i] = mix.second;
-
-        for (int j = 0; j < 8; ++j)
-            diffused[j] = block.io[j][i];
-
-        auto* inputs = block.lineInputs[i];
-
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 0; l < 8; ++l)
-            inputs[l] = lineInput (out[l], mix.mean, diffused[l], inputGain, 1.0f);
-
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 8; l < kNumLines; ++l)
-            inputs[l] = lineInput (out[l], mix.mean, diffused[l - 8], inputGain, -1.0f);
-    }
-
-    for (int i = 0; i < numFrames; ++i)
-        for (int l = 0; l < kNumLines; ++l)
-            block.lineFeeds[l][i] = block.lineInputs[i][l];
+    transpose (block.reads, block.lineReads, numFrames, kNumLines);
+    mixLinesAcrossFrames (numFrames);
 
     for (int l = 0; l < kNumLines; ++l)
     {
         table.lfoPhase[l] = phase[l];
         table.dampState[l] = damp[l];
         lines[l].pushBlock (block.lineFeeds[l], numFrames);
+    }
+}
+
+QUORVEL_WIDE_VECTORS void ReverbTank::mixLinesAcrossFrames (int numFrames) noexcept
+{
+    // mixLines and lineInput frame by frame, with the lines' outputs in block.lineReads; each
+    // sum starts from 0 and runs in the same order, so every bit agrees.
+    const auto& out = block.lineReads;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float sum[4], first[4], second[4];
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            sum[lane] = 0.0f + out[lane][i];
+            first[lane] = 0.0f + out[lane][i] * kTapFirst[lane];
+            second[lane] = 0.0f + out[lane][i] * kTapSecond[lane];
+        }
+
+        for (int l = 4; l < kNumLines; ++l)
+        {
+            sum[l & 3] += out[l][i];
+            first[l & 3] += out[l][i] * kTapFirst[l];
+            second[l & 3] += out[l][i] * kTapSecond[l];
+        }
+
+        const auto mean = 0.125f * ((sum[0] + sum[1]) + (sum[2] + sum[3]));
+        block.late[0][i] = lateNorm * ((first[0] + first[1]) + (first[2] + first[3]));
+        block.late[1][i] = lateNorm * ((second[0] + second[1]) + (second[2] + second[3]));
+
+        for (int l = 0; l < kNumLines; ++l)
+            block.lineFeeds[l][i] = lineInput (out[l][i], mean, block.io[l & 7][i], inputGain, lineSign (l));
     }
 }

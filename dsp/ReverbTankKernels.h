@@ -6,8 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
+
+// Tells the vectoriser that a loop's iterations do not depend on one another through memory
+// (its reads and writes never overlap), where it could not prove so itself.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #define QUORVEL_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
+#else
+ #define QUORVEL_INDEPENDENT_ITERATIONS
+#endif
 
 // The tank's per-element arithmetic, shared by its frame-by-frame and block renders so both
 // compute exactly the same values.
@@ -21,6 +34,25 @@ namespace tankKernels
     // Output taps of the feedback lines into the two channels.
     constexpr float kTapFirst[kNumLines] = { 1, 1, -1, 1, 1, -1, 1, -1, 1, 1, -1, -1, 1, -1, -1, 1 };
     constexpr float kTapSecond[kNumLines] = { 1, -1, 1, 1, -1, -1, 1, 1, -1, 1, 1, -1, -1, -1, 1, 1 };
+
+    // The two channels side by side as the lanes of one register, for the recursions that run
+    // along the frames. Elementwise arithmetic in each lane, so each gives its channel's bits.
+   #if defined (__GNUC__)
+    using StereoLanes = float __attribute__ ((vector_size (8)));
+   #else
+    struct StereoLanes
+    {
+        float lane[2];
+
+        float& operator[] (int i) noexcept { return lane[i]; }
+        float operator[] (int i) const noexcept { return lane[i]; }
+        friend StereoLanes operator+ (StereoLanes a, StereoLanes b) noexcept { return { a[0] + b[0], a[1] + b[1] }; }
+        friend StereoLanes operator- (StereoLanes a, StereoLanes b) noexcept { return { a[0] - b[0], a[1] - b[1] }; }
+        friend StereoLanes operator* (StereoLanes a, StereoLanes b) noexcept { return { a[0] * b[0], a[1] * b[1] }; }
+        StereoLanes& operator+= (StereoLanes b) noexcept { return *this = *this + b; }
+        StereoLanes& operator-= (StereoLanes b) noexcept { return *this = *this - b; }
+    };
+   #endif
 
     using phaseSine::exceeds;
     using phaseSine::sineOfPhase;
@@ -142,7 +174,9 @@ namespace tankKernels
     }
 
     // The output's band limit: a one-pole low cut, then a one-pole high cut of what it leaves.
-    inline float bandLimit (float y, float& low, float& high, float lowCut, float highCut, float gain) noexcept
+    // Sample is a float, or StereoLanes for both channels at once.
+    template <typename Sample>
+    inline Sample bandLimit (Sample y, Sample& low, Sample& high, Sample lowCut, Sample highCut, Sample gain) noexcept
     {
         low += (y - low) * lowCut;
         high += (y - low - high) * highCut;
@@ -157,5 +191,42 @@ namespace tankKernels
     inline float earlySumSecond (const float (&io)[8]) noexcept
     {
         return io[0] - io[1] + io[2] - io[3] + io[4] - io[5] + io[6] - io[7];
+    }
+
+    // dst[c][r] = src[r][c] for r < rows and c < cols: the passes that run along the frames and
+    // those that run across the lines trade their arrays so.
+    template <size_t srcRows, size_t srcCols, size_t dstRows, size_t dstCols>
+    inline void transpose (const float (&src)[srcRows][srcCols], float (&dst)[dstRows][dstCols], int rows, int cols) noexcept
+    {
+        auto r = 0;
+
+       #if defined (__SSE__)
+        // Four by four in registers; the rest one by one.
+        for (; r + 4 <= rows; r += 4)
+        {
+            auto c = 0;
+
+            for (; c + 4 <= cols; c += 4)
+            {
+                auto row0 = _mm_loadu_ps (&src[r + 0][c]);
+                auto row1 = _mm_loadu_ps (&src[r + 1][c]);
+                auto row2 = _mm_loadu_ps (&src[r + 2][c]);
+                auto row3 = _mm_loadu_ps (&src[r + 3][c]);
+                _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
+                _mm_storeu_ps (&dst[c + 0][r], row0);
+                _mm_storeu_ps (&dst[c + 1][r], row1);
+                _mm_storeu_ps (&dst[c + 2][r], row2);
+                _mm_storeu_ps (&dst[c + 3][r], row3);
+            }
+
+            for (; c < cols; ++c)
+                for (int k = r; k < r + 4; ++k)
+                    dst[c][k] = src[k][c];
+        }
+       #endif
+
+        for (; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                dst[c][r] = src[r][c];
     }
 }

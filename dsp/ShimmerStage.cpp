@@ -54,6 +54,11 @@ void ShimmerStage::prepare (double newSampleRate)
         for (int i = 0; i < kDiffusersPerChannel; ++i)
             diffusers[ch * kDiffusersPerChannel + i].configure (kDiffuserLengths[ch][i], rateScale, kDiffuserCoefficient);
 
+    shortestDiffuserRun = Diffuser::kMaxBlock;
+
+    for (const auto& diffuser : diffusers)
+        shortestDiffuserRun = std::min (shortestDiffuserRun, diffuser.getDelay());
+
     setFilters (6000.0f, 250.0f);
     reset();
 }
@@ -100,21 +105,34 @@ float ShimmerStage::nextRandom() noexcept
 
 QUORVEL_WIDE_VECTORS int ShimmerStage::advanceHeads() noexcept
 {
-    for (int h = 0; h < kNumHeads; ++h)
-    {
+    // Whole-vector steps over the lanes: scalar stores into the phases right before the vector
+    // loads of them would stall every sample, while a head wraps only once per window.
+    QUORVEL_VECTORISED_LOOP
+    for (int h = 0; h < kLanes; ++h)
         phase[h] += speed[h];
 
-        if (phase[h] >= window[h])
+    auto wraps = 0.0f;
+
+    QUORVEL_VECTORISED_LOOP
+    for (int h = 0; h < kLanes; ++h)
+        wraps += 1.0f - phaseSine::exceeds (window[h], phase[h]);
+
+    if (wraps > 0.0f)
+    {
+        for (int h = 0; h < kNumHeads; ++h)
         {
-            phase[h] -= window[h];
-            window[h] = spreadWindow (nextRandom(), baseWindow[h]);
-            offset[h] = nextRandom() * jitterRange;
+            if (phase[h] >= window[h])
+            {
+                phase[h] -= window[h];
+                window[h] = spreadWindow (nextRandom(), baseWindow[h]);
+                offset[h] = nextRandom() * jitterRange;
+            }
         }
     }
 
     // Zero where the head jumps back by a window, so the jumps are silent.
     QUORVEL_VECTORISED_LOOP
-    for (int h = 0; h < kNumHeads; ++h)
+    for (int h = 0; h < kLanes; ++h)
         headGain[h] = phaseSine::sineOfPhase (phase[h] * phaseSine::kPi / window[h]);
 
     auto nearest = std::numeric_limits<uint32_t>::max();
@@ -130,7 +148,7 @@ QUORVEL_WIDE_VECTORS int ShimmerStage::advanceHeads() noexcept
     return (int) nearest;
 }
 
-QUORVEL_WIDE_VECTORS void ShimmerStage::renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept
+QUORVEL_WIDE_VECTORS void ShimmerStage::mixHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept
 {
     float sumL[2] {}, sumR[2] {}, energy[2] {};
 
@@ -146,19 +164,40 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::renderHeads (uint32_t unpushed, float& o
     // Power normalisation keeps the level steady while the windows overlap.
     const auto gainA = 1.0f / std::sqrt (std::max (energy[0], kMinWindowEnergy));
     const auto gainB = kFifthGroupLevel / std::sqrt (std::max (energy[1], kMinWindowEnergy));
-    float x[2] = { gainA * sumL[0] + gainB * sumL[1], gainA * sumR[0] + gainB * sumR[1] };
+    outFirst = gainA * sumL[0] + gainB * sumL[1];
+    outSecond = gainA * sumR[0] + gainB * sumR[1];
+}
 
-    for (int i = 0; i < kDiffusersPerChannel; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            x[ch] = diffusers[ch * kDiffusersPerChannel + i].processSample (x[ch]);
+void ShimmerStage::smearAndBandLimit (float* first, float* second, int numSamples) noexcept
+{
+    // Each all-pass takes runs shorter than its delay in one go.
+    for (int start = 0; start < numSamples; start += shortestDiffuserRun)
+    {
+        const auto n = std::min (shortestDiffuserRun, numSamples - start);
+
+        for (int i = 0; i < kDiffusersPerChannel; ++i)
+        {
+            diffusers[i].processBlock (first + start, n);
+            diffusers[kDiffusersPerChannel + i].processBlock (second + start, n);
+        }
+    }
+
+    float* const channels[2] = { first, second };
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        lowPassState[ch] += (x[ch] - lowPassState[ch]) * lowPassCoefficient[ch];
-        highPassState[ch] += (lowPassState[ch] - highPassState[ch]) * highPassCoefficient[ch];
-        x[ch] = lowPassState[ch] - highPassState[ch];
-    }
+        auto lowPass = lowPassState[ch], highPass = highPassState[ch];
+        const auto lowPassC = lowPassCoefficient[ch], highPassC = highPassCoefficient[ch];
+        auto* x = channels[ch];
 
-    outFirst = x[0];
-    outSecond = x[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            lowPass += (x[i] - lowPass) * lowPassC;
+            highPass += (lowPass - highPass) * highPassC;
+            x[i] = lowPass - highPass;
+        }
+
+        lowPassState[ch] = lowPass;
+        highPassState[ch] = highPass;
+    }
 }

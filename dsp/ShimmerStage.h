@@ -33,7 +33,16 @@ public:
     // output for a caller that holds back its latest `unpushed` inputs, which must not exceed
     // that distance.
     int advanceHeads() noexcept;
-    void renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept;
+    void renderHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept
+    {
+        mixHeads (unpushed, outFirst, outSecond);
+        smearAndBandLimit (&outFirst, &outSecond, 1);
+    }
+
+    // The two halves of renderHeads, for a caller that collects the heads' mixes of several
+    // samples and then smears and band-limits them together, in order and each once.
+    void mixHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept;
+    void smearAndBandLimit (float* first, float* second, int numSamples) noexcept;
 
     // The tank's output of the sample just rendered.
     void pushInput (float first, float second) noexcept
@@ -63,15 +72,20 @@ private:
     float lowPassState[2] {}, highPassState[2] {};
     float lowPassCoefficient[2] { 1.0f, 1.0f }, highPassCoefficient[2] { 0.0f, 0.0f };
 
-    float baseWindow[kNumHeads] {};     // samples
-    float window[kNumHeads] {};
-    float speed[kNumHeads] {};          // read-position advance per sample beyond real time
-    float phase[kNumHeads] {};          // 0..window
-    float offset[kNumHeads] {};         // samples added to the read delay
-    float headGain[kNumHeads] {};       // window value and read delay at the current sample
+    // The per-head arrays run to a whole vector; the lanes past the heads stand still (speed 0,
+    // phase 0, window 1) and are never read.
+    static constexpr int kLanes = 8;
+
+    float baseWindow[kLanes] {};        // samples
+    float window[kLanes] { 1, 1, 1, 1, 1, 1, 1, 1 };
+    float speed[kLanes] {};             // read-position advance per sample beyond real time
+    float phase[kLanes] {};             // 0..window
+    float offset[kLanes] {};            // samples added to the read delay
+    float headGain[kLanes] {};          // window value and read delay at the current sample
     RingBuffer::FractionalDelay headDelay[kNumHeads] {};
 
     float jitterRange = 1440.0f;        // samples
+    int shortestDiffuserRun = 2;
     float rateScale = 1.0f;
     uint32_t randomState = 0x9E3779B9u;
     double sampleRate = 48000.0;

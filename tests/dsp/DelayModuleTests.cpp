@@ -319,21 +319,77 @@ TEST_F (DelayModuleTest, DiffusionSmearsTheEchoAndComesBackWithoutOldContent)
     EXPECT_LT (signals::peak (after[1]), 1.0e-9);
 }
 
-TEST_F (DelayModuleTest, HighCutStaysBelowNyquistSoTheLoopStaysBoundedAtLowRates)
+TEST_F (DelayModuleTest, LoopStaysFiniteAndDecaysAtEveryRateWithTheCutsAtTheirEnds)
 {
-    for (const auto rate : { 22050.0, 32000.0, 44100.0 })
+    struct Cuts
+    {
+        float highCutHz, lowCutHz;
+    };
+
+    // The high cut's top end lies above Nyquist at 22.05 and 32 kHz and near it at 44.1 kHz.
+    for (const auto rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const auto cuts : { Cuts { 20000.0f, 20.0f }, Cuts { 20000.0f, 2000.0f }, Cuts { 200.0f, 20.0f }, Cuts { 200.0f, 2000.0f } })
+            for (const auto pingPong : { false, true })
+            {
+                prepare (rate);
+                auto settings = wetOnly (50.0f, 0.95f);
+                settings.highCutHz = cuts.highCutHz;
+                settings.lowCutHz = cuts.lowCutHz;
+                settings.pingPong = pingPong;
+
+                const auto second = (int) rate;
+                auto input = signals::noise (second, 0.5f, 9);
+                input.resize ((size_t) (3 * second), 0.0f);
+
+                const auto out = run (input, input, settings);
+                const auto quarter = second / 4;
+
+                for (const auto& channel : out)
+                {
+                    const auto where = ::testing::Message() << rate << " Hz, cuts " << cuts.highCutHz << "/" << cuts.lowCutHz
+                                                            << (pingPong ? ", ping-pong" : "");
+                    EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); })) << where;
+                    EXPECT_LT (signals::peak (channel), 20.0) << where;
+
+                    // With the input gone the loop only loses: the last quarter second is
+                    // quieter than the first one after the input stopped.
+                    EXPECT_LT (signals::rms (channel, 3 * second - quarter, 3 * second),
+                               0.7 * signals::rms (channel, second, second + quarter)) << where;
+                }
+            }
+}
+
+TEST_F (DelayModuleTest, TwentyKilohertzHighCutIsTheFrameworkFilterAtTwentyKilohertzAt44And48Kilohertz)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
     {
         prepare (rate);
-        auto settings = wetOnly (50.0f, 0.95f);
-        auto input = signals::noise ((int) rate, 0.5f, 9);
-        input.resize ((size_t) (3 * rate), 0.0f);
+        const auto settings = wetOnly (100.0f);
+        settle (settings);
 
+        // 100 ms is a whole number of samples at both rates, so the echo is the impulse itself.
+        const auto delaySamples = 100.0f * 0.001f * (float) rate;
+        ASSERT_EQ (std::floor (delaySamples), delaySamples) << rate;
+
+        const auto length = (int) delaySamples + 256;
+        const auto input = signals::impulse (length, 0);
         const auto out = run (input, input, settings);
 
-        for (const auto& channel : out)
+        juce::dsp::StateVariableTPTFilter<float> highCut, lowCut;
+        const juce::dsp::ProcessSpec spec { rate, (juce::uint32) kBlock, 1 };
+        highCut.prepare (spec);
+        highCut.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        highCut.setCutoffFrequency (20000.0f);
+        lowCut.prepare (spec);
+        lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        lowCut.setCutoffFrequency (20.0f);
+
+        for (int i = 0; i < length; ++i)
         {
-            EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); })) << rate;
-            EXPECT_LT (signals::peak (channel), 20.0) << rate;
+            const auto expected = lowCut.processSample (0, highCut.processSample (0, i == (int) delaySamples ? 1.0f : 0.0f));
+
+            for (const auto& channel : out)
+                ASSERT_NEAR (channel[(size_t) i], expected, 1.0e-6f) << rate << " Hz, sample " << i;
         }
     }
 }
@@ -537,6 +593,13 @@ TEST_F (DelayModuleTest, SettlingAndChangingSettingsGiveTheSameOutputInAnyBlockS
     s.width = 1.5f;
     s.diffusion = 0.4f;
     stretches.push_back (s);
+    s.offsetMs = 0.0f;
+    s.timeMs = 1.2f;
+    stretches.push_back (s);                      // diffused echoes glide below a block's length
+    stretches.push_back (s);
+    s.timeMs = 60.0f;
+    s.offsetMs = -30.0f;
+    stretches.push_back (s);                      // and back above it, with the channels apart
     s.diffusion = 0.0f;
     s.mix = 0.0f;
     s.pingPong = false;
