@@ -13,8 +13,9 @@ TEST (AutomationFuzz, EveryRateLayoutAndBlockSizeStaysFiniteBoundedRealTimeSafeA
         EXPECT_EQ (report.aboveBound, 0) << "seed " << seed << ": " << report.firstFault;
         EXPECT_EQ (report.allocations, 0) << "seed " << seed << ": " << report.firstFault;
         EXPECT_EQ (report.locks, 0) << "seed " << seed << ": " << report.firstFault;
-        EXPECT_LE (report.residual, automationfuzz::kSilence)
+        EXPECT_LE (report.residual, report.allowedResidual)
             << "seed " << seed << ", tail " << report.tailSeconds << " s, sound until " << report.lastSoundSeconds
             << " s: " << report.firstFault;
+        EXPECT_LE (report.residualAtDefaults, automationfuzz::kSilence) << "seed " << seed << ": " << report.firstFault;
     }
 }

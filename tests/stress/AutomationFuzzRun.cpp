@@ -21,9 +21,9 @@ int main (int argc, char** argv)
     {
         const auto report = automationfuzz::run (seed, std::min (kSecondsPerSeed, seconds - done));
         largest = std::max (largest, report.largestOutput);
-        std::printf ("seed %u: %.1f s in %lld blocks, largest output %g, tail %.3f s, sound until %.3f s, residual %g%s%s\n",
+        std::printf ("seed %u: %.1f s in %lld blocks, largest output %g, tail %.3f s, sound until %.3f s, residual %g (allowed %g), at the defaults %g%s%s\n",
                      seed, report.audioSeconds, (long long) report.blocks, (double) report.largestOutput,
-                     report.tailSeconds, report.lastSoundSeconds, (double) report.residual,
+                     report.tailSeconds, report.lastSoundSeconds, (double) report.residual, (double) report.allowedResidual, (double) report.residualAtDefaults,
                      report.firstFault.empty() ? "" : "\n  FAULT: ",
                      report.firstFault.c_str());
         std::fflush (stdout);

@@ -50,9 +50,11 @@ namespace automationfuzz
         std::int64_t aboveBound = 0;  // finite samples above kOutputBound
         int allocations = 0;          // inside processBlock
         int locks = 0;                // inside processBlock
-        double tailSeconds = 0;       // reported tail plus latency when the input stopped
-        float residual = 0;           // the largest magnitude after that tail, at the defaults
+        double tailSeconds = 0;       // reported tail, kRingSeconds, latency and a block, when the input stopped
+        float residual = 0;           // the largest magnitude after that tail, the settings kept
+        float allowedResidual = 0;    // kTailDrop below the loudest output before, or kSilence
         double lastSoundSeconds = 0;  // after the input stopped, the end of the last sample above kSilence
+        float residualAtDefaults = 0; // the largest magnitude after the defaults' tail and kSettleSeconds
         std::string firstFault;       // what went wrong first, with the block's settings
     };
 
@@ -61,6 +63,18 @@ namespace automationfuzz
     Report run (std::uint32_t seed, double audioSeconds);
     // Below this the output after the tail counts as silence (-100 dBFS).
     constexpr float kSilence = 1.0e-5f;
+
+    // The reported tail is the time the delay's echoes and the reverb take to fall 60 dB, so
+    // with the settings kept the output after it must be 60 dB below its loudest since the
+    // input stopped (or silent by kSilence); the chain's gains make any absolute level moot.
+    constexpr float kTailDrop = 1.0e-3f;
+
+    // What rings that the tail leaves out, which counts the delay's echoes and the reverb's
+    // decay law only: a resonance at the bottom of the range, 20 Hz, with the EQ's Q of 18
+    // (time constant Q / (pi f) = 0.29 s) or the filter's 16 takes 6.9 time constants, 2 s, to
+    // fall 60 dB. The reverb's tank decays by the decay law divided by its damping divisor
+    // (0.845 to 0.98), while the tail counts the law alone: up to 1.05 s more (the Hall at its longest).
+    constexpr double kRingSeconds = 2.0;
 
     // What the reported tail leaves out, allowed after the defaults: the ramps they start (PRESS's
     // makeup takes 50 ms, the mixes, gains and the filter's engage 20 ms), and a module they switch
