@@ -225,15 +225,17 @@ namespace automationfuzz
             }
         }
 
-        // The input stops with the settings as they are, but for three the tail leaves out by
+        // The input stops with the settings as they are, but for four the tail leaves out by
         // design: the reverb's freeze (a frozen tail never ends), its shimmer (which feeds the
-        // tank back, so that it rings past the decay law the tail counts) and a delay feedback
-        // beyond what the tail counts. A host plays on for the reported tail plus the latency,
-        // and may stop there; one block more covers a tail reported a block late, and
-        // kRingSeconds what the tail does not count.
+        // tank back, so that it rings past the decay law the tail counts), the dynamics'
+        // upward compression (which lifts a decaying tail, so that it falls slower than any
+        // module makes it) and a delay feedback beyond what the tail counts. A host plays on
+        // for the reported tail plus the latency, and may stop there; one block more covers a
+        // tail reported a block late, and kRingSeconds what the tail does not count.
         const auto block = feeder.preparedBlockSize;
         processor.parameters.getParameter ("rev.freeze")->setValueNotifyingHost (0.0f);
-        processor.parameters.getParameter ("rev.shimmer")->setValueNotifyingHost (0.0f);
+        for (const auto* id : { "rev.shimmer", "dyn.mbUpLow", "dyn.mbUpMid", "dyn.mbUpHigh" })
+            processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
         limitDelayToItsEstimate (processor);
         const auto settingsWhenStopped = describe (parameters, feeder, block, report.blocks);
         const auto kept = playSilence (feeder, [&] { return processor.getTailLengthSeconds() + kRingSeconds; }, kTailDrop);

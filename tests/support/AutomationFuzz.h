@@ -71,10 +71,12 @@ namespace automationfuzz
 
     // What rings that the tail leaves out, which counts the delay's echoes and the reverb's
     // decay law only: a resonance at the bottom of the range, 20 Hz, with the EQ's Q of 18
-    // (time constant Q / (pi f) = 0.29 s) or the filter's 16 takes 6.9 time constants, 2 s, to
-    // fall 60 dB. The reverb's tank decays by the decay law divided by its damping divisor
-    // (0.845 to 0.98), while the tail counts the law alone: up to 1.05 s more (the Hall at its longest).
-    constexpr double kRingSeconds = 2.0;
+    // (time constant tau = Q / (pi f) = 0.29 s) or the filter's 16, and with the four bells
+    // and the filter all there, five in a row, which ring as t^4 e^(-t / tau): that takes
+    // 17 tau, 4.8 s, to fall 60 dB from its peak. The reverb's tank decays by the decay law
+    // divided by its damping divisor (0.845 to 0.98), while the tail counts the law alone: up
+    // to 1.05 s more (the Hall at its longest), within this.
+    constexpr double kRingSeconds = 5.0;
 
     // What the reported tail leaves out, allowed after the defaults: the ramps they start (PRESS's
     // makeup takes 50 ms, the mixes, gains and the filter's engage 20 ms), and a module they switch
