@@ -5,7 +5,7 @@
 // A few seconds of audio per seed; tests/stress/AutomationFuzzRun runs ten minutes by hand.
 TEST (AutomationFuzz, EveryRateLayoutAndBlockSizeStaysFiniteBoundedRealTimeSafeAndEndsInSilence)
 {
-    for (const std::uint32_t seed : { 1u, 2u, 3u, 4u })
+    for (const std::uint32_t seed : { 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u })
     {
         const auto report = automationfuzz::run (seed, 5.0);
 
