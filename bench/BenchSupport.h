@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 // Shared by every benchmark: 48 kHz stereo in 512-sample blocks unless a case says otherwise,
 // and the real-time factor (seconds of audio per second of CPU) as the "rtf" counter.
@@ -16,6 +17,14 @@ namespace bench
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    }
+
+    // Sets a parameter in its own unit, as the host would move it.
+    inline void setParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
+    {
+        auto* parameter = parameters.getParameter (id);
+        jassert (parameter != nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     inline void reportRealTimeFactor (benchmark::State& state, double sampleRate, int blockSize)

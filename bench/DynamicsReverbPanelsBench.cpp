@@ -3,6 +3,8 @@
 #include "engine/QuorvAudioProcessor.h"
 #include "look/QuorvLookAndFeel.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
@@ -13,12 +15,6 @@
 // (no audio: no real-time factor).
 namespace
 {
-    void setParameter (QuorvAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     // A loud block through the module, so that every poll sees activity and repaints.
     void feedDynamics (QuorvAudioProcessor& processor, int mode)
     {
@@ -41,7 +37,7 @@ namespace
         const juce::ScopedJuceInitialiser_GUI juce;
         QuorvAudioProcessor processor;
         const auto mode = (int) state.range (0);
-        setParameter (processor, "dyn.mode", (float) mode);
+        bench::setParameter (processor.parameters, "dyn.mode", (float) mode);
         feedDynamics (processor, mode);
         DynamicsPanel panel (processor.dynamics, processor.parameters);
         panel.setSize (215, 688);
@@ -84,7 +80,7 @@ namespace
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         QuorvAudioProcessor processor;
-        setParameter (processor, "rev.type", (float) state.range (0));
+        bench::setParameter (processor.parameters, "rev.type", (float) state.range (0));
         ReverbPanel panel (processor.parameters);
         panel.setSize (216, 688);
         panel.refresh();

@@ -27,12 +27,6 @@ namespace
 
         ~PanelBench() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
-        void setParameter (const juce::String& id, float value)
-        {
-            if (auto* parameter = processor.parameters.getParameter (id))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-
         void feed (int module)
         {
             auto& tap = processor.moduleTaps[module];
@@ -47,7 +41,7 @@ namespace
     void eqPanelRefresh (benchmark::State& state)
     {
         PanelBench b;
-        b.setParameter ("eq.band2.gain", 6.0f);
+        bench::setParameter (b.processor.parameters, "eq.band2.gain", 6.0f);
         EqPanel panel (b.processor, b.processor.parameters);
         panel.setSize (420, 560);
 

@@ -3,6 +3,8 @@
 #include "engine/QuorvAudioProcessor.h"
 #include "look/QuorvLookAndFeel.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
@@ -13,12 +15,6 @@ namespace
 {
     constexpr int kPanelWidth = 300;
     constexpr int kPanelHeight = 700;
-
-    void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     // A whole panel painted with its children. Argument 1: the HEAT curve is rebuilt every
     // time (the drive moved), 0: the cached one is stroked.
@@ -40,7 +36,7 @@ namespace
         {
             if (state.range (0) != 0)
             {
-                setParameter (processor, movingId, (++tick & 1) != 0 ? from : to);
+                bench::setParameter (processor.parameters, movingId, (++tick & 1) != 0 ? from : to);
                 panel.refresh();
             }
 

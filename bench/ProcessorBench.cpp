@@ -9,12 +9,6 @@
 
 namespace
 {
-    void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     void runProcessor (benchmark::State& state, QuorvAudioProcessor& processor, double sampleRate, int blockSize)
     {
         processor.prepareToPlay (sampleRate, blockSize);
@@ -35,7 +29,7 @@ namespace
         QuorvAudioProcessor processor;
 
         for (const auto* id : { "util.on", "sat.on", "eq.on", "flt.on", "dyn.on", "dly.on", "rev.on" })
-            setParameter (processor, id, 0.0f);
+            bench::setParameter (processor.parameters, id, 0.0f);
 
         runProcessor (state, processor, bench::kSampleRate, bench::kBlockSize);
     }

@@ -15,12 +15,6 @@ namespace
         return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
     }
 
-    void setParameter (QuorvAudioProcessor& processor, const juce::String& id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     // Every module running, with the longest tails the delay and the reverb allow short of
     // freezing, so that a minute of silence after the noise is a minute of decaying state.
     void setLongTails (QuorvAudioProcessor& processor)
@@ -36,7 +30,7 @@ namespace
         };
 
         for (const auto& [id, value] : settings)
-            setParameter (processor, id, value);
+            bench::setParameter (processor.parameters, id, value);
     }
 
     // One second of full-scale noise, then a minute of silence: the cost of the last second of

@@ -368,26 +368,41 @@ TEST (State, NoChildCanCarryANonFiniteValueIntoAParameter)
 // Hosts save the state for autosave from a thread of their own while the user edits macros,
 // loads presets and switches slots on the message thread. Every saved state must be whole:
 // a copy taken while the tree changes under it can tear, or crash the save outright.
+// Probabilistic: a save lands inside an edit only some of the time. The thread-sanitized host
+// run (ThreadedHostRun) is the reliable check for the race; this one shows what a torn save
+// would break. Every state saved while the tree was edited must be one the edits could leave:
+// MACROS present, each of its children an assignment of a parameter the edits use to a macro
+// with no more assignments than the edits give it, and the bytes whole enough that a fresh
+// processor restores them and saves them back unchanged.
 TEST (State, SavingOnAnotherThreadWhileTheMessageThreadEditsTheTreeGivesWholeStates)
 {
     QuorvAudioProcessor p;
     PresetStore presets (p);
-    const auto saved = [&p] { juce::MemoryBlock block; p.getStateInformation (block); return block; }();
+    const auto saved = statedata::save (p);
 
+    // The edits add "sat.drive" to one macro at a time and trim each macro to three
+    // assignments; macro 0 starts with ENERGY's six. Between an add and its trim a macro
+    // holds one more.
+    const auto usable = [&] {
+        juce::StringArray ids { "sat.drive" };
+
+        for (int k = 0; k < p.getNumMacroMappings (0); ++k)
+            ids.addIfNotAlreadyThere (p.getMacroMapping (0, k).first);
+
+        return ids;
+    }();
+    const int mostPerMacro[] = { p.getNumMacroMappings (0) + 1, 4, 4, 4 };
+
+    constexpr int kKept = 400;
+    std::vector<juce::MemoryBlock> states ((size_t) kKept);
     std::atomic<bool> editing { true };
-    std::atomic<int> saves { 0 }, broken { 0 };
+    std::atomic<int> saves { 0 };
 
     std::thread autosave ([&] {
         while (editing || saves < 50)
         {
-            juce::MemoryBlock block;
-            p.getStateInformation (block);
-            const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-            const auto* macros = xml != nullptr ? xml->getChildByName ("MACROS") : nullptr;
-
-            if (macros == nullptr || macros->getNumChildElements() > 24)
-                ++broken;
-
+            auto block = statedata::save (p);
+            states[(size_t) (saves % kKept)] = std::move (block);
             ++saves;
         }
     });
@@ -408,7 +423,34 @@ TEST (State, SavingOnAnotherThreadWhileTheMessageThreadEditsTheTreeGivesWholeSta
 
     editing = false;
     autosave.join();
-    EXPECT_EQ (broken.load(), 0) << "of " << saves.load() << " saves";
+
+    QuorvAudioProcessor fresh;
+    int checked = 0;
+
+    for (const auto& state : states)
+    {
+        if (state.isEmpty())
+            continue;
+
+        ++checked;
+        const auto tree = statedata::parse (state);
+        const auto macros = tree.getChildWithName ("MACROS");
+        ASSERT_TRUE (macros.isValid()) << "of " << saves.load() << " saves: " << tree.toXmlString();
+        int perMacro[4] = {};
+
+        for (const auto& child : macros)
+        {
+            const auto macro = (int) child.getProperty ("macro", -1);
+            ASSERT_TRUE (child.hasType ("MAP") && macro >= 0 && macro < 4) << macros.toXmlString();
+            EXPECT_TRUE (usable.contains (child.getProperty ("param").toString())) << macros.toXmlString();
+            EXPECT_LE (++perMacro[macro], mostPerMacro[macro]) << "macro " << macro << ": " << macros.toXmlString();
+        }
+
+        fresh.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (statedata::save (fresh), state) << tree.toXmlString();
+    }
+
+    EXPECT_GE (checked, 50);
 }
 
 namespace

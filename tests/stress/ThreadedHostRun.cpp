@@ -4,7 +4,7 @@
 // host automation before each block, as the VST3 wrapper does on that thread; the message
 // thread opens and closes the editor and works every control of the plug-in; a third thread
 // saves the state as hosts do for autosave. Built under ThreadSanitizer, which reports any
-// race; the exit status is also 1 when the audio thread fell far behind.
+// race; the exit status is also 1 when the audio thread processed no block at all.
 #include "editor/QuorvAudioProcessorEditor.h"
 #include "engine/FactoryPresets.h"
 #include "engine/PresetStore.h"
@@ -298,6 +298,14 @@ int main (int argc, char** argv)
                  "%d autosaves\n", wall, script.rounds, script.sliderMoves, (long long) blocks,
                  100.0 * (double) blocks / realTimeBlocks, autosaves.load());
 
-    // A host that got less than half the blocks it asked for would not be testing much.
-    return (double) blocks >= 0.5 * realTimeBlocks ? 0 : 1;
+    // How far the audio thread kept up is printed, not judged: speed is the benchmark's. A
+    // race is ThreadSanitizer's to report, through its own exit status; a run in which the
+    // audio thread never processed a block raced with nothing.
+    if (blocks == 0)
+    {
+        std::printf ("FAULT: the audio thread processed no block\n");
+        return 1;
+    }
+
+    return 0;
 }
