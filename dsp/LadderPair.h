@@ -58,7 +58,7 @@ private:
             scaledResonanceValue = scaledResonanceSmoother.getNextValue();
         }
 
-        float processSample (float input, int channel, const Table& saturation) noexcept
+        float processSample (float input, int channel, const Table& saturate) noexcept
         {
             auto& s = state[channel];
 
@@ -67,8 +67,8 @@ private:
             const auto b0 = g * (float) 0.76923076923;
             const auto b1 = g * (float) 0.23076923076;
 
-            const auto dx = gain * saturation (drive * input);
-            const auto a = dx + scaledResonanceValue * -4.0f * (gain2 * saturation (drive2 * s[4]) - dx * comp);
+            const auto dx = gain * saturate (drive * input);
+            const auto a = dx + scaledResonanceValue * -4.0f * (gain2 * saturate (drive2 * s[4]) - dx * comp);
 
             const auto b = b1 * s[0] + a1 * s[1] + b0 * a;
             const auto c = b1 * s[1] + a1 * s[2] + b0 * b;
