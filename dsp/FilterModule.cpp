@@ -834,26 +834,88 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
 
     const auto input = [dry] (int i) { return _mm_setr_ps (dry[0][i], dry[1][i], 0.0f, 0.0f); };
 
+    // While the ramps move, retuning between samples is a call that would spill every state to
+    // memory and back each sample, lengthening the recursions: the chunk's ramp values and
+    // coefficients are taken first, in step order, and the filters then run on them alone,
+    // each filter free to be a few samples behind the one feeding it.
+    constexpr std::size_t kept = moving ? kChunk : 1;
+    TunedSvf* const tuned[] = { mode == cleanFilter ? &cleanLow1 : mode == djFilter ? &djLow : mode == svfFilter ? &svfLow : &semLow,
+                                mode == cleanFilter ? &cleanLow2 : mode == djFilter ? &djHigh : mode == svfFilter ? &svfHigh : &semHigh,
+                                mode == cleanFilter ? &cleanHigh1 : &djBand, &cleanHigh2 };
+    constexpr std::size_t numTuned = mode == cleanFilter ? 4 : mode == djFilter ? 3 : 2;
+    RampValues values[kept];
+    TptStereo::Tuning tunings[kept][numTuned];
+    float driveGains[kept], driveNormalisers[kept];
+
+    if constexpr (moving)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            values[j] = step (j);
+
+            for (std::size_t f = 0; f < numTuned; ++f)
+                tunings[j][f] = TptStereo::tuningOf (tuned[f]->filter);
+
+            driveGains[j] = djDriveGain;
+            driveNormalisers[j] = djDriveNormaliser;
+        }
+    }
+
+    const auto valuesAt = [&] (int j) -> const RampValues&
+    {
+        if constexpr (moving)
+            return values[j];
+        else
+            return step (j);
+    };
+
     if constexpr (mode == cleanFilter)
     {
         TptStereo low1 (cleanLow1.filter), low2 (cleanLow2.filter), high1 (cleanHigh1.filter), high2 (cleanHigh2.filter);
 
-        for (int j = 0; j < count; ++j)
+        // The four filters in series, each a sample behind the one before it, so that the four
+        // steps of one pass do not wait on each other and their recursions overlap; every filter
+        // still takes its inputs and coefficients in sample order.
+        __m128 lowOut[4], engagedLow[4], highOut[4];
+
+        for (int j = 0; j < count + 3; ++j)
         {
-            const auto& v = step (j);
+            if (j < count)
+            {
+                if constexpr (moving)
+                    low1.retune (tunings[j][0]);
 
-            if constexpr (moving)
-                for (auto* f : { &low1, &low2, &high1, &high2 })
-                    f->retune();
+                lowOut[j & 3] = low1.process (input (start + j));
+            }
 
-            const auto i = start + j;
-            const auto x = input (i);
-            const auto l1 = low1.process (x);
-            const auto l2 = low2.process (l1);
-            const auto l = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), set (v.lowEngage)));
-            const auto h1 = high1.process (l);
-            const auto h2 = high2.process (h1);
-            finish (v, x, _mm_mul_ps (_mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), set (v.highEngage))), set (v.cleanGain)), i);
+            if (const auto k = j - 1; k >= 0 && k < count)
+            {
+                if constexpr (moving)
+                    low2.retune (tunings[k][1]);
+
+                const auto l1 = lowOut[k & 3];
+                const auto l2 = low2.process (l1);
+                engagedLow[k & 3] = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), set (valuesAt (k).lowEngage)));
+            }
+
+            if (const auto k = j - 2; k >= 0 && k < count)
+            {
+                if constexpr (moving)
+                    high1.retune (tunings[k][2]);
+
+                highOut[k & 3] = high1.process (engagedLow[k & 3]);
+            }
+
+            if (const auto k = j - 3; k >= 0)
+            {
+                if constexpr (moving)
+                    high2.retune (tunings[k][3]);
+
+                const auto& v = valuesAt (k);
+                const auto h1 = highOut[k & 3];
+                const auto h2 = high2.process (h1);
+                finish (v, input (start + k), _mm_mul_ps (_mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), set (v.highEngage))), set (v.cleanGain)), start + k);
+            }
         }
 
         for (auto* f : { &low1, &low2, &high1, &high2 })
@@ -863,20 +925,44 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
     {
         TptStereo low (djLow.filter), high (djHigh.filter), band (djBand.filter);
 
-        for (int j = 0; j < count; ++j)
+        // Staggered a sample apart as the Clean character's filters are.
+        __m128 lowOut[4], highOut[4];
+
+        for (int j = 0; j < count + 2; ++j)
         {
-            const auto& v = step (j);
+            if (j < count)
+            {
+                if constexpr (moving)
+                    low.retune (tunings[j][0]);
 
-            if constexpr (moving)
-                for (auto* f : { &low, &high, &band })
-                    f->retune();
+                lowOut[j & 3] = low.process (input (start + j));
+            }
 
-            const auto i = start + j;
-            const auto x = input (i);
-            const auto hp = high.process (low.process (x));
-            const auto b = band.process (hp);
-            const auto saturated = v.drive > 0.0001f ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, set (djDriveGain))), set (djDriveNormaliser)) : b;
-            finish (v, x, _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), set (v.djBandAmount))), i);
+            if (const auto k = j - 1; k >= 0 && k < count)
+            {
+                if constexpr (moving)
+                    high.retune (tunings[k][1]);
+
+                highOut[k & 3] = high.process (lowOut[k & 3]);
+            }
+
+            if (const auto k = j - 2; k >= 0)
+            {
+                const auto& v = valuesAt (k);
+                auto driveGain = djDriveGain, driveNormaliser = djDriveNormaliser;
+
+                if constexpr (moving)
+                {
+                    band.retune (tunings[k][2]);
+                    driveGain = driveGains[k];
+                    driveNormaliser = driveNormalisers[k];
+                }
+
+                const auto hp = highOut[k & 3];
+                const auto b = band.process (hp);
+                const auto saturated = v.drive > 0.0001f ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, set (driveGain))), set (driveNormaliser)) : b;
+                finish (v, input (start + k), _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), set (v.djBandAmount))), start + k);
+            }
         }
 
         for (auto* f : { &low, &high, &band })
@@ -888,19 +974,26 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
         auto& highFilter = mode == svfFilter ? svfHigh : semHigh;
         TptStereo low (lowFilter.filter), high (highFilter.filter);
 
-        for (int j = 0; j < count; ++j)
-        {
-            const auto& v = step (j);
+        // Staggered a sample apart as the Clean character's filters are.
+        __m128 lowOut[2];
 
-            if constexpr (moving)
+        for (int j = 0; j < count + 1; ++j)
+        {
+            if (j < count)
             {
-                low.retune();
-                high.retune();
+                if constexpr (moving)
+                    low.retune (tunings[j][0]);
+
+                lowOut[j & 1] = low.process (input (start + j));
             }
 
-            const auto i = start + j;
-            const auto x = input (i);
-            finish (v, x, high.process (low.process (x)), i);
+            if (const auto k = j - 1; k >= 0)
+            {
+                if constexpr (moving)
+                    high.retune (tunings[k][1]);
+
+                finish (valuesAt (k), input (start + k), high.process (lowOut[k & 1]), start + k);
+            }
         }
 
         low.store();

@@ -117,12 +117,22 @@ struct TptStereo
     {
     }
 
-    // Rereads the coefficients after the filter has been retuned.
-    void retune() noexcept
+    // A filter's coefficients as the lanes take them, kept for a later step.
+    struct Tuning
     {
-        g = _mm_set1_ps (filter.g);
-        h = _mm_set1_ps (filter.h);
-        gR2 = _mm_set1_ps (filter.g + filter.R2);
+        float g, h, gR2;
+    };
+
+    static Tuning tuningOf (const TptFilter& f) noexcept { return { f.g, f.h, f.g + f.R2 }; }
+
+    // Rereads the coefficients after the filter has been retuned.
+    void retune() noexcept { retune (tuningOf (filter)); }
+
+    void retune (const Tuning& t) noexcept
+    {
+        g = _mm_set1_ps (t.g);
+        h = _mm_set1_ps (t.h);
+        gR2 = _mm_set1_ps (t.gR2);
     }
 
     __m128 process (__m128 x) noexcept
