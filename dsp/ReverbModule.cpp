@@ -234,6 +234,8 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettin
         const auto n = std::min (chunkSize, numSamples - start);
         copyTankInput (buffer, start, n, stereo);
 
+        // Without the shimmer, which feeds on the tank's output before the wet filters, the
+        // tank runs those filters along with its own output band limit.
         if (shimmerActive)
         {
             renderWet (scratch.getWritePointer (0), scratch.getWritePointer (1), n, params);
@@ -241,10 +243,12 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettin
         else
         {
             juce::AudioBuffer<float> chunk (scratch.getArrayOfWritePointers(), 2, n);
-            tank.process (chunk, params);
+            auto filter = wetFilter();
+            tank.process (chunk, params, &filter);
+            keepWetFilterStates (filter);
         }
 
-        mixChunk (buffer, start, n, stereo);
+        mixChunk (buffer, start, n, stereo, ! shimmerActive);
     }
 }
 
@@ -322,15 +326,22 @@ void ReverbModule::renderTank (float* first, float* second, int start, int end, 
     shimmer.pushInputBlock (channels[0], channels[1], end - start);
 }
 
-QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
+QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo, bool wetFiltered)
 {
     auto* wetFirst = scratch.getWritePointer (0);
     auto* wetSecond = scratch.getWritePointer (1);
 
-    if (color != 0.0f)
-        filterWet<true> (wetFirst, wetSecond, numSamples);
-    else
-        filterWet<false> (wetFirst, wetSecond, numSamples);
+    if (! wetFiltered)
+    {
+        auto filter = wetFilter();
+
+        if (filter.tilted)
+            filter.run<true> (wetFirst, wetSecond, numSamples);
+        else
+            filter.run<false> (wetFirst, wetSecond, numSamples);
+
+        keepWetFilterStates (filter);
+    }
 
     auto* first = buffer.getWritePointer (0, start);
     auto* second = stereo ? buffer.getWritePointer (1, start) : nullptr;
@@ -374,53 +385,36 @@ QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buff
     }
 }
 
-template <bool tilted>
-QUORVEL_INLINE_KERNEL void ReverbModule::filterWet (float* first, float* second, int numSamples) noexcept
+ReverbWetFilter ReverbModule::wetFilter() const noexcept
 {
-    // Both channels side by side, with the states held for the chunk.
-    using Lanes = tankKernels::StereoLanes;
-    Lanes low[kCutStages], high[kCutStages], lowCoefficient[kCutStages], highCoefficient[kCutStages];
-    Lanes tilt = { tiltState[0], tiltState[1] };
+    using Lanes = ReverbWetFilter::Lanes;
+    ReverbWetFilter filter;
 
     for (int stage = 0; stage < kCutStages; ++stage)
     {
-        low[stage] = Lanes { lowCut[0][stage].state, lowCut[1][stage].state };
-        high[stage] = Lanes { highCut[0][stage].state, highCut[1][stage].state };
-        lowCoefficient[stage] = Lanes { lowCut[0][stage].coefficient, lowCut[1][stage].coefficient };
-        highCoefficient[stage] = Lanes { highCut[0][stage].coefficient, highCut[1][stage].coefficient };
+        filter.low[stage] = Lanes { lowCut[0][stage].state, lowCut[1][stage].state };
+        filter.high[stage] = Lanes { highCut[0][stage].state, highCut[1][stage].state };
+        filter.lowCoefficient[stage] = Lanes { lowCut[0][stage].coefficient, lowCut[1][stage].coefficient };
+        filter.highCoefficient[stage] = Lanes { highCut[0][stage].coefficient, highCut[1][stage].coefficient };
     }
 
-    const Lanes tc = { tiltCoefficient, tiltCoefficient }, hg = { highGain, highGain }, lg = { lowGain, lowGain };
+    filter.tilt = Lanes { tiltState[0], tiltState[1] };
+    filter.tiltCoefficient = Lanes { tiltCoefficient, tiltCoefficient };
+    filter.highGain = Lanes { highGain, highGain };
+    filter.lowGain = Lanes { lowGain, lowGain };
+    filter.tilted = color != 0.0f;
+    return filter;
+}
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        Lanes x = { first[i], second[i] };
-
-        for (int stage = 0; stage < kCutStages; ++stage)
-        {
-            low[stage] += (x - low[stage]) * lowCoefficient[stage];
-            x -= low[stage];
-            high[stage] += (x - high[stage]) * highCoefficient[stage];
-            x = high[stage];
-        }
-
-        if constexpr (tilted)
-        {
-            tilt += (x - tilt) * tc;
-            x = (x - tilt) * hg + tilt * lg;
-        }
-
-        first[i] = x[0];
-        second[i] = x[1];
-    }
-
+void ReverbModule::keepWetFilterStates (const ReverbWetFilter& filter) noexcept
+{
     for (int stage = 0; stage < kCutStages; ++stage)
         for (int ch = 0; ch < 2; ++ch)
         {
-            lowCut[ch][stage].state = low[stage][ch];
-            highCut[ch][stage].state = high[stage][ch];
+            lowCut[ch][stage].state = filter.low[stage][ch];
+            highCut[ch][stage].state = filter.high[stage][ch];
         }
 
-    tiltState[0] = tilt[0];
-    tiltState[1] = tilt[1];
+    tiltState[0] = filter.tilt[0];
+    tiltState[1] = filter.tilt[1];
 }

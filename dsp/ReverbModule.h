@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ReverbTank.h"
+#include "dsp/ReverbWetFilter.h"
 #include "dsp/ShimmerStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -104,17 +105,18 @@ private:
         float coefficient = 1.0f;
     };
 
-    static constexpr int kCutStages = 2;
+    static constexpr int kCutStages = ReverbWetFilter::kCutStages;
 
     void updateParameters (const ReverbSettings& settings);
     void copyTankInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo) noexcept;
     void renderWet (float* first, float* second, int numSamples, const ReverbParams& params);
     void renderTank (float* first, float* second, int start, int end, const ReverbParams& params);
     void addShimmerFeed (float* first, float* second, int start, int end) noexcept;
-    void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo);
-    // The cut filters and the tilt of the tank's output, in place.
-    template <bool tilted>
-    void filterWet (float* first, float* second, int numSamples) noexcept;
+    // wetFiltered: the tank already ran the cut filters and the tilt over the chunk.
+    void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo, bool wetFiltered);
+    // The cut filters and the tilt of the tank's output, and their states kept after a run.
+    ReverbWetFilter wetFilter() const noexcept;
+    void keepWetFilterStates (const ReverbWetFilter& filter) noexcept;
 
     double sampleRate = 48000.0;
     ReverbTank tank;

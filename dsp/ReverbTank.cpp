@@ -4,6 +4,7 @@
 #include "dsp/OnePole.h"
 #include "dsp/ReverbModule.h"
 #include "dsp/ReverbTankKernels.h"
+#include "dsp/ReverbWetFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +211,7 @@ ReverbTank::FrameControls ReverbTank::frameControls (const ReverbParams& params)
              clampFinite (params.modulation, 0.0f, 2.0f, kDefaults.modulation) * modulationDepthSamples };
 }
 
-void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& params)
+void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& params, ReverbWetFilter* wet)
 {
     configure (params);
 
@@ -230,13 +231,13 @@ void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& 
         {
             if (second != nullptr)
             {
-                renderBlock (first + i, second + i, frames, controls);
+                renderBlock (first + i, second + i, frames, controls, wet);
             }
             else
             {
                 float mirror[kMaxBlockFrames];
                 std::copy (first + i, first + i + frames, mirror);
-                renderBlock (first + i, mirror, frames, controls);
+                renderBlock (first + i, mirror, frames, controls, wet);
             }
 
             i += frames;
@@ -246,6 +247,14 @@ void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& 
         auto x1 = first[i];
         auto x2 = second != nullptr ? second[i] : x1;
         renderFrame (x1, x2, controls);
+
+        if (wet != nullptr)
+        {
+            const auto filtered = wet->step (ReverbWetFilter::Lanes { x1, x2 });
+            x1 = filtered[0];
+            x2 = filtered[1];
+        }
+
         first[i] = x1;
 
         if (second != nullptr)

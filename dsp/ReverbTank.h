@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct ReverbParams;
+struct ReverbWetFilter;
 
 // One diffusion stage: eight delay lines, a fixed shuffle and sign pattern, then an
 // 8-point Hadamard mix.
@@ -56,7 +57,8 @@ public:
     void configure (const ReverbParams& params);
 
     // Replaces the buffer with the wet signal. A mono buffer feeds both inputs from its one channel.
-    void process (juce::AudioBuffer<float>& buffer, const ReverbParams& params);
+    // With wet, that filter runs over the output after the tank's own band limit.
+    void process (juce::AudioBuffer<float>& buffer, const ReverbParams& params, ReverbWetFilter* wet = nullptr);
 
     // One frame in place, for a caller that feeds the tank sample by sample; configure must
     // have run with the same params first.
@@ -94,7 +96,7 @@ private:
 
     // How many frames may go through renderBlock now: 0 while anything still glides or fades.
     int blockFramesAvailable (const FrameControls& controls) const noexcept;
-    void renderBlock (float* first, float* second, int numFrames, const FrameControls& controls) noexcept;
+    void renderBlock (float* first, float* second, int numFrames, const FrameControls& controls, ReverbWetFilter* wet) noexcept;
     void readBlock (const RingBuffer& ring, float delay, int numFrames, float gain, float* out) noexcept;
     void diffuseBlock (int numFrames) noexcept;
     void interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept;

@@ -2,6 +2,7 @@
 
 #include "dsp/ReverbModule.h"
 #include "dsp/ReverbTankKernels.h"
+#include "dsp/ReverbWetFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ QUORVEL_WIDE_VECTORS void ReverbTank::readBlock (const RingBuffer& ring, float d
         out[i] = interpolate (history[i + 1], history[i], frac) * gain;
 }
 
-void ReverbTank::renderBlock (float* first, float* second, int numFrames, const FrameControls& controls) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, int numFrames, const FrameControls& controls, ReverbWetFilter* wet) noexcept
 {
     const auto n = numFrames;
     float* const inputs[2] = { first, second };
@@ -64,7 +65,7 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
     // The band limit's states in locals for the block, where they stay in registers.
     float low[2] = { lowCutState[0], lowCutState[1] }, high[2] = { highCutState[0], highCutState[1] };
 
-    // The sums along the frames first, then the band limit's recursion alone.
+    // The sums along the frames first, then the band limit's recursion.
     for (int i = 0; i < n; ++i)
     {
         const float io[8] = { block.io[0][i], block.io[1][i], block.io[2][i], block.io[3][i],
@@ -73,16 +74,48 @@ void ReverbTank::renderBlock (float* first, float* second, int numFrames, const 
         block.late[1][i] = lateLevel * block.late[1][i] + early * earlySumSecond (io);
     }
 
-    // Both channels as lanes.
-    const StereoLanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
-    const StereoLanes gain = { outputGain, outputGain };
-    StereoLanes lowState = { low[0], low[1] }, highState = { high[0], high[1] };
+    // Both channels as lanes; with the wet filter, the lanes of its wider register, whose
+    // last two lanes idle at 0, so that its many constants can stay in memory operands.
+    using Lanes = ReverbWetFilter::Lanes;
+    Lanes lowState = { low[0], low[1] }, highState = { high[0], high[1] };
 
-    for (int i = 0; i < n; ++i)
+    const auto limit = [&] (auto filterFrame)
     {
-        const auto out = tankKernels::bandLimit (StereoLanes { block.late[0][i], block.late[1][i] }, lowState, highState, lowCut, highCut, gain);
-        first[i] = out[0];
-        second[i] = out[1];
+        const Lanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
+        const Lanes gain = { outputGain, outputGain };
+        const auto limitFrame = [&] (int i) { return tankKernels::bandLimit (Lanes { block.late[0][i], block.late[1][i] }, lowState, highState, lowCut, highCut, gain); };
+        const auto store = [&] (int i, Lanes out) { first[i] = out[0]; second[i] = out[1]; };
+
+        // Each pass limits a frame and filters the one before, whose limited value is ready:
+        // the two chains of a pass are independent, so fewer frames need be in flight for
+        // the recursions to overlap.
+        auto limited = limitFrame (0);
+
+        for (int i = 1; i < n; ++i)
+        {
+            const auto next = limitFrame (i);
+            store (i - 1, filterFrame (limited));
+            limited = next;
+        }
+
+        store (n - 1, filterFrame (limited));
+    };
+
+    // The wet filter's recursions in the same loop as the band limit's, so that they overlap.
+    if (wet == nullptr)
+    {
+        limit ([] (Lanes x) { return x; });
+    }
+    else
+    {
+        auto filter = *wet;   // in registers for the loop
+
+        if (filter.tilted)
+            limit ([&filter] (Lanes x) { return filter.step<true> (x); });
+        else
+            limit ([&filter] (Lanes x) { return filter.step<false> (x); });
+
+        *wet = filter;
     }
 
     low[0] = lowState[0];
