@@ -26,6 +26,30 @@ namespace
         ramp.reset (sampleRate, seconds);
         ramp.setCurrentAndTargetValue (value);
     }
+
+    // Up to four ramps through `count` (at most 64) steps side by side, on copies held in
+    // registers so that their additions overlap: steps[r][j] is ramp r's value at step j.
+    void stepRamps (juce::SmoothedValue<float>* const* ramps, float* const* steps, int n, int count) noexcept
+    {
+        const juce::SmoothedValue<float> rest;
+        float unused[64];
+        auto a = ramps[0][0], b = n > 1 ? ramps[1][0] : rest, c = n > 2 ? ramps[2][0] : rest, d = n > 3 ? ramps[3][0] : rest;
+        auto *sa = steps[0], *sb = n > 1 ? steps[1] : unused, *sc = n > 2 ? steps[2] : unused, *sd = n > 3 ? steps[3] : unused;
+
+        for (int j = 0; j < count; ++j)
+        {
+            sa[j] = a.getNextValue();
+            sb[j] = b.getNextValue();
+            sc[j] = c.getNextValue();
+            sd[j] = d.getNextValue();
+        }
+
+        *ramps[0] = a;
+
+        if (n > 1) *ramps[1] = b;
+        if (n > 2) *ramps[2] = c;
+        if (n > 3) *ramps[3] = d;
+    }
 }
 
 float FilterModule::shapeResonance (const FilterCharacter& character, float reso, float amount) noexcept
@@ -645,23 +669,32 @@ void FilterModule::prepareSweptChunk (int mode, int count, RampValues& v) noexce
     auto& c = swept;
 
     // Where the steps of each ramp the loops read go; a ramp at rest gives its value every step.
+    // The Qs are read only while they move, to take their dampings.
     struct Track
     {
         float RampValues::*value;
         float* steps;
+        bool read;
         bool moving;
     };
 
+    const auto clean = mode == cleanFilter, dj = mode == djFilter;
+
     Track tracks[] = {
-        { &RampValues::engage, c.engage, false },         { &RampValues::lowEngage, c.lowEngage, false },
-        { &RampValues::highEngage, c.highEngage, false }, { &RampValues::cleanGain, c.cleanGain, false },
-        { &RampValues::drive, c.drive, false },           { &RampValues::djBandAmount, c.bandAmount, false },
-        { &RampValues::lowQ, c.lowQ, false },             { &RampValues::highQ, c.highQ, false },
+        { &RampValues::engage, c.engage, true, false },           { &RampValues::lowEngage, c.lowEngage, clean, false },
+        { &RampValues::highEngage, c.highEngage, clean, false },  { &RampValues::cleanGain, c.cleanGain, clean, false },
+        { &RampValues::drive, c.drive, dj, false },               { &RampValues::djBandAmount, c.bandAmount, dj, false },
+        { &RampValues::lowQ, c.lowQ, false, false },              { &RampValues::highQ, c.highQ, false, false },
     };
 
     // Every moving ramp steps, whether this character reads it or not, so that each ends the
     // chunk where stepping frame by frame leaves it.
+    constexpr auto maxMoving = sizeof (movingRamps) / sizeof (movingRamps[0]) + kNumFilterModes;
+    Ramp* steppedRamps[maxMoving];
+    float* movingSteps[maxMoving];
     float unread[kChunk];
+    auto numMoving = 0;
+    auto weightMoving = false;
 
     for (int r = 0; r < numMovingRamps; ++r)
     {
@@ -676,34 +709,32 @@ void FilterModule::prepareSweptChunk (int mode, int count, RampValues& v) noexce
             }
         }
 
-        // A copy the steps cannot alias, so that its value stays in a register.
-        auto ramp = this->*movingRamps[r].ramp;
-
-        for (int j = 0; j < count; ++j)
-            steps[j] = ramp.getNextValue();
-
-        this->*movingRamps[r].ramp = ramp;
-        v.*movingRamps[r].value = steps[count - 1];
+        steppedRamps[numMoving] = &(this->*movingRamps[r].ramp);
+        movingSteps[numMoving++] = steps;
     }
-
-    for (const auto& track : tracks)
-        if (! track.moving)
-            std::fill (track.steps, track.steps + count, v.*track.value);
-
-    std::fill (c.weight, c.weight + count, v.modeWeight[mode]);
 
     for (int r = 0; r < numMovingWeights; ++r)
     {
-        const auto m = movingWeights[r];
-        auto* steps = m == mode ? c.weight : unread;
-        auto ramp = modeWeight[m];
-
-        for (int j = 0; j < count; ++j)
-            steps[j] = ramp.getNextValue();
-
-        modeWeight[m] = ramp;
-        v.modeWeight[m] = steps[count - 1];
+        weightMoving |= movingWeights[r] == mode;
+        steppedRamps[numMoving] = &modeWeight[movingWeights[r]];
+        movingSteps[numMoving++] = movingWeights[r] == mode ? c.weight : unread;
     }
+
+    for (int r = 0; r < numMoving; r += 4)
+        stepRamps (steppedRamps + r, movingSteps + r, std::min (4, numMoving - r), count);
+
+    for (int r = 0; r < numMovingRamps; ++r)
+        v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getCurrentValue();
+
+    for (int r = 0; r < numMovingWeights; ++r)
+        v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getCurrentValue();
+
+    for (const auto& track : tracks)
+        if (track.read && ! track.moving)
+            std::fill (track.steps, track.steps + count, v.*track.value);
+
+    if (! weightMoving)
+        std::fill (c.weight, c.weight + count, v.modeWeight[mode]);
 
     // The gains at both cutoffs: the chunk's tangents where a cutoff moves, else its one tangent.
     const auto gainsAt = [&] (bool moving, const float* chunkGain, float cutoff, float& tunedCutoff, float& gain,
@@ -725,41 +756,50 @@ void FilterModule::prepareSweptChunk (int mode, int count, RampValues& v) noexce
     const auto* lowGains = gainsAt (chunkGains.lowStateVariable, chunkLowGain, v.lowCutoff, svfTunedLow, svfLowGain, c.heldLowGain);
     const auto* highGains = gainsAt (chunkGains.highStateVariable, chunkHighGain, v.highCutoff, svfTunedHigh, svfHighGain, c.heldHighGain);
 
-    // Each filter's damping: from its Q ramp where that moves, else the same every step.
-    const auto dampingOf = [&] (int f, const float* q, bool moving, float heldQ)
+    // Each filter's coefficients at every step: its damping from its Q ramp where that moves;
+    // a filter whose gain and damping both hold has one set for the whole chunk.
+    const auto tuneFilter = [&] (int f, const float* gains, bool gainsMove, const float* q, bool qMoves, float heldQ)
     {
-        if (moving)
+        c.g[f] = gains;
+
+        if (qMoves)
             filtercoefficients::damping (q, count, c.damping[f]);
         else
-            std::fill (c.damping[f], c.damping[f] + count, (float) (1.0 / (double) heldQ));
+            std::fill (c.damping[f], c.damping[f] + (gainsMove ? count : 1), (float) (1.0 / (double) heldQ));
+
+        if (gainsMove || qMoves)
+        {
+            filtercoefficients::stateVariable (gains, c.damping[f], count, c.h[f], c.gR2[f]);
+        }
+        else
+        {
+            filtercoefficients::stateVariable (gains, c.damping[f], 1, c.h[f], c.gR2[f]);
+            std::fill (c.h[f] + 1, c.h[f] + count, c.h[f][0]);
+            std::fill (c.gR2[f] + 1, c.gR2[f] + count, c.gR2[f][0]);
+        }
     };
 
-    const auto lowQMoving = tracks[6].moving, highQMoving = tracks[7].moving;
-    auto numFilters = 2;
+    const auto lowMoves = chunkGains.lowStateVariable, highMoves = chunkGains.highStateVariable;
+    const auto lowQMoves = tracks[6].moving, highQMoves = tracks[7].moving;
 
-    c.g[0] = lowGains;
-    dampingOf (0, c.lowQ, lowQMoving, v.lowQ);
+    tuneFilter (0, lowGains, lowMoves, c.lowQ, lowQMoves, v.lowQ);
 
-    if (mode == cleanFilter)
+    if (clean)
     {
-        c.g[1] = lowGains;
-        dampingOf (1, nullptr, false, kRestQ);
-        c.g[2] = highGains;
-        dampingOf (2, c.highQ, highQMoving, v.highQ);
-        c.g[3] = highGains;
-        dampingOf (3, nullptr, false, kRestQ);
-        numFilters = 4;
+        tuneFilter (1, lowGains, lowMoves, nullptr, false, kRestQ);
+        tuneFilter (2, highGains, highMoves, c.highQ, highQMoves, v.highQ);
+        tuneFilter (3, highGains, highMoves, nullptr, false, kRestQ);
     }
     else
     {
-        c.g[1] = highGains;
-        dampingOf (1, c.highQ, highQMoving, v.highQ);
+        tuneFilter (1, highGains, highMoves, c.highQ, highQMoves, v.highQ);
 
-        if (mode == djFilter)
+        if (dj)
         {
-            c.g[2] = djBandOnLowSide ? lowGains : highGains;
-            dampingOf (2, nullptr, false, kDjBandResonance);
-            numFilters = 3;
+            if (djBandOnLowSide)
+                tuneFilter (2, lowGains, lowMoves, nullptr, false, kDjBandResonance);
+            else
+                tuneFilter (2, highGains, highMoves, nullptr, false, kDjBandResonance);
 
             for (int j = 0; j < count; ++j)
             {
@@ -775,9 +815,6 @@ void FilterModule::prepareSweptChunk (int mode, int count, RampValues& v) noexce
             }
         }
     }
-
-    for (int f = 0; f < numFilters; ++f)
-        filtercoefficients::stateVariable (c.g[f], c.damping[f], count, c.h[f], c.gR2[f]);
 
     // The filters and their caches as the chunk's last step leaves them.
     tuneActiveCharacters (v, count - 1);
