@@ -815,9 +815,6 @@ void FilterModule::prepareSweptChunk (int mode, int count, RampValues& v) noexce
             }
         }
     }
-
-    // The filters and their caches as the chunk's last step leaves them.
-    tuneActiveCharacters (v, count - 1);
 }
 
 float FilterModule::processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept

@@ -83,8 +83,9 @@ private:
     template <int mode, bool moving>
     void runStereo (float* const* out, const float* const* dry, int start, int count, const RampValues& held) noexcept;
     // Steps every moving ramp through the next `count` steps into the swept chunk, with the
-    // coefficients of `mode`'s state-variable filters (Clean, DJ, SVF or SEM) at every step;
-    // leaves `v`, the filters and their caches as tuning step by step would.
+    // coefficients of `mode`'s state-variable filters (Clean, DJ, SVF or SEM) at every step, and
+    // leaves `v` at the last step. The filters keep their own tunings, which their caches name,
+    // for the next block that tunes them.
     void prepareSweptChunk (int mode, int count, RampValues& v) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
