@@ -111,6 +111,35 @@ namespace
         return std::sqrt (lo * hi);
     }
 
+    // A stereo module and a mono one per channel, fed the same blocks: each channel alone
+    // shows what the stereo run must give on that channel.
+    struct StereoAndAlone
+    {
+        StereoAndAlone (double rate, int maxBlock)
+        {
+            stereo.prepare (rate, maxBlock, 2);
+            leftAlone.prepare (rate, maxBlock, 1);
+            rightAlone.prepare (rate, maxBlock, 1);
+        }
+
+        void process (const std::vector<float>& left, const std::vector<float>& right, const FilterSettings& settings)
+        {
+            auto both = signals::makeStereo (left, right);
+            auto one = signals::makeBuffer (left, 1);
+            auto other = signals::makeBuffer (right, 1);
+            stereo.process (both, settings);
+            leftAlone.process (one, settings);
+            rightAlone.process (other, settings);
+            signals::append (outs[0], both, 0);
+            signals::append (outs[1], both, 1);
+            signals::append (outs[2], one, 0);
+            signals::append (outs[3], other, 0);
+        }
+
+        FilterModule stereo, leftAlone, rightAlone;
+        std::vector<float> outs[4];     // stereo left and right, left alone, right alone
+    };
+
     double lowCutoffFor (double fMin, float amount) { return 20000.0 * std::pow (fMin / 20000.0, (double) amount); }
     double highCutoffFor (double fMax, float amount) { return 12.0 * std::pow (fMax / 12.0, (double) amount); }
 
@@ -793,27 +822,15 @@ TEST (FilterModule, EachChannelComesOutAsItWouldAlone)
 
     for (int mode = 0; mode < kNumFilterModes; ++mode)
     {
-        FilterModule stereo, leftAlone, rightAlone;
-        stereo.prepare (kRate, kBlock, 2);
-        leftAlone.prepare (kRate, kBlock, 1);
-        rightAlone.prepare (kRate, kBlock, 1);
-        std::vector<float> outs[4];
+        StereoAndAlone twins (kRate, kBlock);
+        const auto& outs = twins.outs;
 
         for (int start = 0, block = 0; start < (int) left.size(); start += kBlock, ++block)
         {
             const auto knob = block < 16 ? -0.5f : std::sin (0.2f * (float) block) * 0.9f;
             const auto settings = makeSettings (block < 48 ? mode : (mode + 1) % kNumFilterModes, knob, 0.6f, 0.4f);
-            auto both = signals::makeStereo ({ left.begin() + start, left.begin() + start + kBlock },
-                                             { right.begin() + start, right.begin() + start + kBlock });
-            auto one = signals::makeBuffer ({ left.begin() + start, left.begin() + start + kBlock }, 1);
-            auto other = signals::makeBuffer ({ right.begin() + start, right.begin() + start + kBlock }, 1);
-            stereo.process (both, settings);
-            leftAlone.process (one, settings);
-            rightAlone.process (other, settings);
-            signals::append (outs[0], both, 0);
-            signals::append (outs[1], both, 1);
-            signals::append (outs[2], one, 0);
-            signals::append (outs[3], other, 0);
+            twins.process ({ left.begin() + start, left.begin() + start + kBlock },
+                           { right.begin() + start, right.begin() + start + kBlock }, settings);
         }
 
         EXPECT_EQ (signals::firstDifference (outs[0], outs[2]), -1) << modeNames[mode] << " left";
@@ -857,28 +874,14 @@ TEST (FilterModule, SweptStateVariableCharactersInStereoGiveTheBitsOfTuningFrame
         {
             for (int c = 0; c < 4; ++c)
             {
-                FilterModule stereo, leftAlone, rightAlone;
-                stereo.prepare (rate, 512, 2);
-                leftAlone.prepare (rate, 512, 1);
-                rightAlone.prepare (rate, 512, 1);
-                std::vector<float> outs[4];
+                StereoAndAlone twins (rate, 512);
+                const auto& outs = twins.outs;
 
                 for (int start = 0; start < length; start += block)
                 {
                     const auto n = std::min (block, length - start);
-                    const auto settings = settingsAt (c, start / rate);
-                    const std::vector<float> l (left.begin() + start, left.begin() + start + n);
-                    const std::vector<float> r (right.begin() + start, right.begin() + start + n);
-                    auto both = signals::makeStereo (l, r);
-                    auto one = signals::makeBuffer (l, 1);
-                    auto other = signals::makeBuffer (r, 1);
-                    stereo.process (both, settings);
-                    leftAlone.process (one, settings);
-                    rightAlone.process (other, settings);
-                    signals::append (outs[0], both, 0);
-                    signals::append (outs[1], both, 1);
-                    signals::append (outs[2], one, 0);
-                    signals::append (outs[3], other, 0);
+                    twins.process ({ left.begin() + start, left.begin() + start + n },
+                                   { right.begin() + start, right.begin() + start + n }, settingsAt (c, start / rate));
                 }
 
                 const auto where = std::string (modeNames[characters[c]]) + " at " + std::to_string ((int) rate) + " Hz in blocks of "
