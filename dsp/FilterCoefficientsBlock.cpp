@@ -52,13 +52,13 @@ namespace
         stateVariableKernel (g, r2, count, h, gR2);
     }
    #endif
+}
 
-    const filtercoefficients::Build& chosenBuild() noexcept
-    {
-        static const auto chosen = filtercoefficients::wideBuildRuns() ? filtercoefficients::wideBuild()
-                                                                       : filtercoefficients::baselineBuild();
-        return chosen;
-    }
+namespace
+{
+    // Chosen as the program loads, so that the audio thread never takes a first-use guard.
+    const filtercoefficients::Build chosenBuild = filtercoefficients::wideBuildRuns() ? filtercoefficients::wideBuild()
+                                                                                      : filtercoefficients::baselineBuild();
 }
 
 filtercoefficients::Build filtercoefficients::baselineBuild() noexcept
@@ -87,10 +87,10 @@ bool filtercoefficients::wideBuildRuns() noexcept
 
 void filtercoefficients::damping (const float* resonance, int count, float* r2) noexcept
 {
-    chosenBuild().damping (resonance, count, r2);
+    chosenBuild.damping (resonance, count, r2);
 }
 
 void filtercoefficients::stateVariable (const float* g, const float* r2, int count, float* h, float* gR2) noexcept
 {
-    chosenBuild().stateVariable (g, r2, count, h, gR2);
+    chosenBuild.stateVariable (g, r2, count, h, gR2);
 }
