@@ -1006,6 +1006,12 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
     // that the filters run on them alone, each free to be a few samples behind the one feeding it.
     const auto set = [] (float value) { return _mm_set1_ps (value); };
 
+    // Taken once: the output could alias the arrays of channel pointers.
+    auto* const outLeft = out[0] + start;
+    auto* const outRight = out[1] + start;
+    const auto* const dryLeft = dry[0] + start;
+    const auto* const dryRight = dry[1] + start;
+
     // The ramp value of frame k.
     const auto at = [] (int k, const float (&steps)[kChunk], float heldValue)
     {
@@ -1029,7 +1035,7 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
             juce::ignoreUnused (filter, f, k);
     };
 
-    const auto finish = [&] (int k, __m128 x, __m128 y)
+    const auto finish = [&, outLeft, outRight] (int k, __m128 x, __m128 y)
     {
         const auto engaged = at (k, swept.engage, held.engage);
 
@@ -1037,11 +1043,11 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
             y = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), set (engaged)));
 
         const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (y, set (at (k, swept.weight, held.modeWeight[mode]))));
-        out[0][start + k] = _mm_cvtss_f32 (result);
-        out[1][start + k] = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, 1));
+        outLeft[k] = _mm_cvtss_f32 (result);
+        outRight[k] = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, 1));
     };
 
-    const auto input = [dry, start] (int k) { return _mm_setr_ps (dry[0][start + k], dry[1][start + k], 0.0f, 0.0f); };
+    const auto input = [dryLeft, dryRight] (int k) { return _mm_setr_ps (dryLeft[k], dryRight[k], 0.0f, 0.0f); };
 
     if constexpr (mode == cleanFilter)
     {
