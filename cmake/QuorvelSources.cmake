@@ -38,6 +38,7 @@ set (QUORVEL_SOURCES
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
     dsp/LadderPair.cpp
+    dsp/FilterCoefficientsBlock.cpp
     dsp/FilterGains.cpp
     dsp/FilterDisplaySnapshot.cpp
     dsp/DynamicsModule.cpp

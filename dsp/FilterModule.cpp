@@ -1,5 +1,6 @@
 #include "dsp/FilterModule.h"
 
+#include "dsp/FilterCoefficientsBlock.h"
 #include "dsp/FilterGains.h"
 #include "dsp/SmoothedTarget.h"
 
@@ -24,6 +25,30 @@ namespace
     {
         ramp.reset (sampleRate, seconds);
         ramp.setCurrentAndTargetValue (value);
+    }
+
+    // Up to four ramps through `count` (at most 64) steps side by side, on copies held in
+    // registers so that their additions overlap: steps[r][j] is ramp r's value at step j.
+    void stepRamps (juce::SmoothedValue<float>* const* ramps, float* const* steps, int n, int count) noexcept
+    {
+        const juce::SmoothedValue<float> rest;
+        float unused[64];
+        auto a = ramps[0][0], b = n > 1 ? ramps[1][0] : rest, c = n > 2 ? ramps[2][0] : rest, d = n > 3 ? ramps[3][0] : rest;
+        auto *sa = steps[0], *sb = n > 1 ? steps[1] : unused, *sc = n > 2 ? steps[2] : unused, *sd = n > 3 ? steps[3] : unused;
+
+        for (int j = 0; j < count; ++j)
+        {
+            sa[j] = a.getNextValue();
+            sb[j] = b.getNextValue();
+            sc[j] = c.getNextValue();
+            sd[j] = d.getNextValue();
+        }
+
+        *ramps[0] = a;
+
+        if (n > 1) *ramps[1] = b;
+        if (n > 2) *ramps[2] = c;
+        if (n > 3) *ramps[3] = d;
     }
 }
 
@@ -205,12 +230,17 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
            #if defined (__SSE2__)
             if (channels == 2 && numActiveModes == 1)
             {
-                switch (activeModes[0])
+                const auto mode = activeModes[0];
+
+                if (mode == cleanFilter || mode == djFilter || mode == svfFilter || mode == semFilter)
+                    prepareSweptChunk (mode, count, v);
+
+                switch (mode)
                 {
-                    case cleanFilter: runStereo<cleanFilter, true> (out, dry, start, count, step); continue;
-                    case djFilter:    runStereo<djFilter, true> (out, dry, start, count, step); continue;
-                    case svfFilter:   runStereo<svfFilter, true> (out, dry, start, count, step); continue;
-                    case semFilter:   runStereo<semFilter, true> (out, dry, start, count, step); continue;
+                    case cleanFilter: runStereo<cleanFilter, true> (out, dry, start, count, v); continue;
+                    case djFilter:    runStereo<djFilter, true> (out, dry, start, count, v); continue;
+                    case svfFilter:   runStereo<svfFilter, true> (out, dry, start, count, v); continue;
+                    case semFilter:   runStereo<semFilter, true> (out, dry, start, count, v); continue;
                     default:          break;
                 }
             }
@@ -634,6 +664,159 @@ void FilterModule::tuneActiveCharacters (const RampValues& v, int step) noexcept
     }
 }
 
+void FilterModule::prepareSweptChunk (int mode, int count, RampValues& v) noexcept
+{
+    auto& c = swept;
+
+    // Where the steps of each ramp the loops read go; a ramp at rest gives its value every step.
+    // The Qs are read only while they move, to take their dampings.
+    struct Track
+    {
+        float RampValues::*value;
+        float* steps;
+        bool read;
+        bool moving;
+    };
+
+    const auto clean = mode == cleanFilter, dj = mode == djFilter;
+
+    Track tracks[] = {
+        { &RampValues::engage, c.engage, true, false },           { &RampValues::lowEngage, c.lowEngage, clean, false },
+        { &RampValues::highEngage, c.highEngage, clean, false },  { &RampValues::cleanGain, c.cleanGain, clean, false },
+        { &RampValues::drive, c.drive, dj, false },               { &RampValues::djBandAmount, c.bandAmount, dj, false },
+        { &RampValues::lowQ, c.lowQ, false, false },              { &RampValues::highQ, c.highQ, false, false },
+    };
+
+    // Every moving ramp steps, whether this character reads it or not, so that each ends the
+    // chunk where stepping frame by frame leaves it.
+    constexpr auto maxMoving = sizeof (movingRamps) / sizeof (movingRamps[0]) + kNumFilterModes;
+    Ramp* steppedRamps[maxMoving];
+    float* movingSteps[maxMoving];
+    float unread[kChunk];
+    auto numMoving = 0;
+    auto weightMoving = false;
+
+    for (int r = 0; r < numMovingRamps; ++r)
+    {
+        auto* steps = unread;
+
+        for (auto& track : tracks)
+        {
+            if (track.value == movingRamps[r].value)
+            {
+                steps = track.steps;
+                track.moving = true;
+            }
+        }
+
+        steppedRamps[numMoving] = &(this->*movingRamps[r].ramp);
+        movingSteps[numMoving++] = steps;
+    }
+
+    for (int r = 0; r < numMovingWeights; ++r)
+    {
+        weightMoving |= movingWeights[r] == mode;
+        steppedRamps[numMoving] = &modeWeight[movingWeights[r]];
+        movingSteps[numMoving++] = movingWeights[r] == mode ? c.weight : unread;
+    }
+
+    for (int r = 0; r < numMoving; r += 4)
+        stepRamps (steppedRamps + r, movingSteps + r, std::min (4, numMoving - r), count);
+
+    for (int r = 0; r < numMovingRamps; ++r)
+        v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getCurrentValue();
+
+    for (int r = 0; r < numMovingWeights; ++r)
+        v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getCurrentValue();
+
+    for (const auto& track : tracks)
+        if (track.read && ! track.moving)
+            std::fill (track.steps, track.steps + count, v.*track.value);
+
+    if (! weightMoving)
+        std::fill (c.weight, c.weight + count, v.modeWeight[mode]);
+
+    // The gains at both cutoffs: the chunk's tangents where a cutoff moves, else its one tangent.
+    const auto gainsAt = [&] (bool moving, const float* chunkGain, float cutoff, float& tunedCutoff, float& gain,
+                              float* heldGain) -> const float*
+    {
+        if (moving)
+            return chunkGain;
+
+        if (cutoff != tunedCutoff)
+        {
+            tunedCutoff = cutoff;
+            gain = TptFilter::gainFor (cutoff, sampleRate);
+        }
+
+        std::fill (heldGain, heldGain + count, gain);
+        return heldGain;
+    };
+
+    const auto* lowGains = gainsAt (chunkGains.lowStateVariable, chunkLowGain, v.lowCutoff, svfTunedLow, svfLowGain, c.heldLowGain);
+    const auto* highGains = gainsAt (chunkGains.highStateVariable, chunkHighGain, v.highCutoff, svfTunedHigh, svfHighGain, c.heldHighGain);
+
+    // Each filter's coefficients at every step: its damping from its Q ramp where that moves;
+    // a filter whose gain and damping both hold has one set for the whole chunk.
+    const auto tuneFilter = [&] (int f, const float* gains, bool gainsMove, const float* q, bool qMoves, float heldQ)
+    {
+        c.g[f] = gains;
+
+        if (qMoves)
+            filtercoefficients::damping (q, count, c.damping[f]);
+        else
+            std::fill (c.damping[f], c.damping[f] + (gainsMove ? count : 1), (float) (1.0 / (double) heldQ));
+
+        if (gainsMove || qMoves)
+        {
+            filtercoefficients::stateVariable (gains, c.damping[f], count, c.h[f], c.gR2[f]);
+        }
+        else
+        {
+            filtercoefficients::stateVariable (gains, c.damping[f], 1, c.h[f], c.gR2[f]);
+            std::fill (c.h[f] + 1, c.h[f] + count, c.h[f][0]);
+            std::fill (c.gR2[f] + 1, c.gR2[f] + count, c.gR2[f][0]);
+        }
+    };
+
+    const auto lowMoves = chunkGains.lowStateVariable, highMoves = chunkGains.highStateVariable;
+    const auto lowQMoves = tracks[6].moving, highQMoves = tracks[7].moving;
+
+    tuneFilter (0, lowGains, lowMoves, c.lowQ, lowQMoves, v.lowQ);
+
+    if (clean)
+    {
+        tuneFilter (1, lowGains, lowMoves, nullptr, false, kRestQ);
+        tuneFilter (2, highGains, highMoves, c.highQ, highQMoves, v.highQ);
+        tuneFilter (3, highGains, highMoves, nullptr, false, kRestQ);
+    }
+    else
+    {
+        tuneFilter (1, highGains, highMoves, c.highQ, highQMoves, v.highQ);
+
+        if (dj)
+        {
+            if (djBandOnLowSide)
+                tuneFilter (2, lowGains, lowMoves, nullptr, false, kDjBandResonance);
+            else
+                tuneFilter (2, highGains, highMoves, nullptr, false, kDjBandResonance);
+
+            for (int j = 0; j < count; ++j)
+            {
+                if (c.drive[j] != djTunedDrive)
+                {
+                    djTunedDrive = c.drive[j];
+                    djDriveGain = 6.0f * c.drive[j] + 1.0f;
+                    djDriveNormaliser = 1.0f / std::tanh (djDriveGain);
+                }
+
+                c.driveGain[j] = djDriveGain;
+                c.driveNormaliser[j] = djDriveNormaliser;
+            }
+        }
+    }
+}
+
 float FilterModule::processFrame (int channel, float x, int sampleIndex, const RampValues& v) noexcept
 {
     float sum = 0.0f;
@@ -811,63 +994,60 @@ void FilterModule::processSteadyStereo (float* const* out, const float* const* d
 {
     // A copy the output cannot alias, so that its values stay in registers.
     const auto held = v;
-    runStereo<mode, false> (out, dry, 0, n, [&held] (int) -> const RampValues& { return held; });
+    runStereo<mode, false> (out, dry, 0, n, held);
 }
 
-template <int mode, bool moving, typename Step>
-void FilterModule::runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept
+template <int mode, bool moving>
+void FilterModule::runStereo (float* const* out, const float* const* dry, int start, int count, const RampValues& held) noexcept
 {
-    // processLoneFrame with the two channels in the lanes of one register. `step (j)` gives the
-    // ramp values of frame j, the state-variable filters tuned to them; unless `moving`, they
-    // hold for the run.
+    // processLoneFrame with the two channels in the lanes of one register. Unless `moving`, the
+    // ramp values `held` and the filters' tunings hold for the run; while the ramps move, the
+    // swept chunk holds the chunk's values and coefficients in step order, taken beforehand so
+    // that the filters run on them alone, each free to be a few samples behind the one feeding it.
     const auto set = [] (float value) { return _mm_set1_ps (value); };
 
-    const auto finish = [&] (const RampValues& v, __m128 x, __m128 y, int i)
-    {
-        if (v.engage < 1.0f)
-            y = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), set (v.engage)));
+    // Taken once: the output could alias the arrays of channel pointers.
+    auto* const outLeft = out[0] + start;
+    auto* const outRight = out[1] + start;
+    const auto* const dryLeft = dry[0] + start;
+    const auto* const dryRight = dry[1] + start;
 
-        const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (y, set (v.modeWeight[mode])));
-        out[0][i] = _mm_cvtss_f32 (result);
-        out[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, 1));
-    };
-
-    const auto input = [dry] (int i) { return _mm_setr_ps (dry[0][i], dry[1][i], 0.0f, 0.0f); };
-
-    // While the ramps move, retuning between samples is a call that would spill every state to
-    // memory and back each sample, lengthening the recursions: the chunk's ramp values and
-    // coefficients are taken first, in step order, and the filters then run on them alone,
-    // each filter free to be a few samples behind the one feeding it.
-    constexpr std::size_t kept = moving ? kChunk : 1;
-    TunedSvf* const tuned[] = { mode == cleanFilter ? &cleanLow1 : mode == djFilter ? &djLow : mode == svfFilter ? &svfLow : &semLow,
-                                mode == cleanFilter ? &cleanLow2 : mode == djFilter ? &djHigh : mode == svfFilter ? &svfHigh : &semHigh,
-                                mode == cleanFilter ? &cleanHigh1 : &djBand, &cleanHigh2 };
-    constexpr std::size_t numTuned = mode == cleanFilter ? 4 : mode == djFilter ? 3 : 2;
-    RampValues values[kept];
-    TptStereo::Tuning tunings[kept][numTuned];
-    float driveGains[kept], driveNormalisers[kept];
-
-    if constexpr (moving)
-    {
-        for (int j = 0; j < count; ++j)
-        {
-            values[j] = step (j);
-
-            for (std::size_t f = 0; f < numTuned; ++f)
-                tunings[j][f] = TptStereo::tuningOf (tuned[f]->filter);
-
-            driveGains[j] = djDriveGain;
-            driveNormalisers[j] = djDriveNormaliser;
-        }
-    }
-
-    const auto valuesAt = [&] (int j) -> const RampValues&
+    // The ramp value of frame k.
+    const auto at = [] (int k, const float (&steps)[kChunk], float heldValue)
     {
         if constexpr (moving)
-            return values[j];
+        {
+            juce::ignoreUnused (heldValue);
+            return steps[k];
+        }
         else
-            return step (j);
+        {
+            juce::ignoreUnused (k, steps);
+            return heldValue;
+        }
     };
+
+    const auto retune = [&] (TptStereo& filter, int f, int k)
+    {
+        if constexpr (moving)
+            filter.retune ({ swept.g[f][k], swept.h[f][k], swept.gR2[f][k] });
+        else
+            juce::ignoreUnused (filter, f, k);
+    };
+
+    const auto finish = [&, outLeft, outRight] (int k, __m128 x, __m128 y)
+    {
+        const auto engaged = at (k, swept.engage, held.engage);
+
+        if (engaged < 1.0f)
+            y = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), set (engaged)));
+
+        const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (y, set (at (k, swept.weight, held.modeWeight[mode]))));
+        outLeft[k] = _mm_cvtss_f32 (result);
+        outRight[k] = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, 1));
+    };
+
+    const auto input = [dryLeft, dryRight] (int k) { return _mm_setr_ps (dryLeft[k], dryRight[k], 0.0f, 0.0f); };
 
     if constexpr (mode == cleanFilter)
     {
@@ -882,39 +1062,31 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
         {
             if (j < count)
             {
-                if constexpr (moving)
-                    low1.retune (tunings[j][0]);
-
-                lowOut[j & 3] = low1.process (input (start + j));
+                retune (low1, 0, j);
+                lowOut[j & 3] = low1.process (input (j));
             }
 
             if (const auto k = j - 1; k >= 0 && k < count)
             {
-                if constexpr (moving)
-                    low2.retune (tunings[k][1]);
-
+                retune (low2, 1, k);
                 const auto l1 = lowOut[k & 3];
                 const auto l2 = low2.process (l1);
-                engagedLow[k & 3] = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), set (valuesAt (k).lowEngage)));
+                engagedLow[k & 3] = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), set (at (k, swept.lowEngage, held.lowEngage))));
             }
 
             if (const auto k = j - 2; k >= 0 && k < count)
             {
-                if constexpr (moving)
-                    high1.retune (tunings[k][2]);
-
+                retune (high1, 2, k);
                 highOut[k & 3] = high1.process (engagedLow[k & 3]);
             }
 
             if (const auto k = j - 3; k >= 0)
             {
-                if constexpr (moving)
-                    high2.retune (tunings[k][3]);
-
-                const auto& v = valuesAt (k);
+                retune (high2, 3, k);
                 const auto h1 = highOut[k & 3];
                 const auto h2 = high2.process (h1);
-                finish (v, input (start + k), _mm_mul_ps (_mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), set (v.highEngage))), set (v.cleanGain)), start + k);
+                const auto highEngaged = _mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), set (at (k, swept.highEngage, held.highEngage))));
+                finish (k, input (k), _mm_mul_ps (highEngaged, set (at (k, swept.cleanGain, held.cleanGain))));
             }
         }
 
@@ -932,36 +1104,26 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
         {
             if (j < count)
             {
-                if constexpr (moving)
-                    low.retune (tunings[j][0]);
-
-                lowOut[j & 3] = low.process (input (start + j));
+                retune (low, 0, j);
+                lowOut[j & 3] = low.process (input (j));
             }
 
             if (const auto k = j - 1; k >= 0 && k < count)
             {
-                if constexpr (moving)
-                    high.retune (tunings[k][1]);
-
+                retune (high, 1, k);
                 highOut[k & 3] = high.process (lowOut[k & 3]);
             }
 
             if (const auto k = j - 2; k >= 0)
             {
-                const auto& v = valuesAt (k);
-                auto driveGain = djDriveGain, driveNormaliser = djDriveNormaliser;
-
-                if constexpr (moving)
-                {
-                    band.retune (tunings[k][2]);
-                    driveGain = driveGains[k];
-                    driveNormaliser = driveNormalisers[k];
-                }
-
+                retune (band, 2, k);
                 const auto hp = highOut[k & 3];
                 const auto b = band.process (hp);
-                const auto saturated = v.drive > 0.0001f ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, set (driveGain))), set (driveNormaliser)) : b;
-                finish (v, input (start + k), _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), set (v.djBandAmount))), start + k);
+                const auto saturated = at (k, swept.drive, held.drive) > 0.0001f
+                                         ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, set (at (k, swept.driveGain, djDriveGain)))),
+                                                       set (at (k, swept.driveNormaliser, djDriveNormaliser)))
+                                         : b;
+                finish (k, input (k), _mm_add_ps (hp, _mm_mul_ps (_mm_sub_ps (saturated, b), set (at (k, swept.bandAmount, held.djBandAmount)))));
             }
         }
 
@@ -981,18 +1143,14 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
         {
             if (j < count)
             {
-                if constexpr (moving)
-                    low.retune (tunings[j][0]);
-
-                lowOut[j & 1] = low.process (input (start + j));
+                retune (low, 0, j);
+                lowOut[j & 1] = low.process (input (j));
             }
 
             if (const auto k = j - 1; k >= 0)
             {
-                if constexpr (moving)
-                    high.retune (tunings[k][1]);
-
-                finish (valuesAt (k), input (start + k), high.process (lowOut[k & 1]), start + k);
+                retune (high, 1, k);
+                finish (k, input (k), high.process (lowOut[k & 1]));
             }
         }
 

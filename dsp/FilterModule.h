@@ -79,8 +79,14 @@ private:
     void processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept;
     template <int mode, bool moving, typename Step>
     void runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count, Step&& step) noexcept;
-    template <int mode, bool moving, typename Step>
-    void runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept;
+    // `held` gives the ramp values unless `moving`, when the swept chunk gives them step by step.
+    template <int mode, bool moving>
+    void runStereo (float* const* out, const float* const* dry, int start, int count, const RampValues& held) noexcept;
+    // Steps every moving ramp through the next `count` steps into the swept chunk, with the
+    // coefficients of `mode`'s state-variable filters (Clean, DJ, SVF or SEM) at every step, and
+    // leaves `v` at the last step. The filters keep their own tunings, which their caches name,
+    // for the next block that tunes them.
+    void prepareSweptChunk (int mode, int count, RampValues& v) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
@@ -150,6 +156,20 @@ private:
 
     ChunkGains chunkGains { false, false, false, false, false };
     float chunkNotch[4][kChunk];    // a1, a2, a3, k
+
+    // The ramp values and the state-variable coefficients of a chunk, step by step, for the
+    // stereo loops; filters in their loop's order (Clean low 1, low 2, high 1, high 2; DJ low,
+    // high, band; SVF and SEM low, high).
+    struct SweptChunk
+    {
+        float engage[kChunk], weight[kChunk], lowEngage[kChunk], highEngage[kChunk], cleanGain[kChunk];
+        float drive[kChunk], bandAmount[kChunk], driveGain[kChunk], driveNormaliser[kChunk];
+        float lowQ[kChunk], highQ[kChunk], heldLowGain[kChunk], heldHighGain[kChunk];
+        const float* g[4];
+        float damping[4][kChunk], h[4][kChunk], gR2[4][kChunk];
+    };
+
+    SweptChunk swept {};
 
     FilterDisplaySnapshot shown;
 

@@ -111,7 +111,7 @@ private:
 struct TptStereo
 {
     explicit TptStereo (TptFilter& f) noexcept
-        : filter (f),
+        : filter (f), type (f.type),
           g (_mm_set1_ps (f.g)), h (_mm_set1_ps (f.h)), gR2 (_mm_set1_ps (f.g + f.R2)),
           s1 (_mm_setr_ps (f.s1[0], f.s1[1], 0.0f, 0.0f)), s2 (_mm_setr_ps (f.s2[0], f.s2[1], 0.0f, 0.0f))
     {
@@ -145,7 +145,7 @@ struct TptStereo
         const auto yLP = _mm_add_ps (bg, s2);
         s2 = _mm_add_ps (bg, yLP);
 
-        return filter.type == TptFilter::Type::highpass ? yHP : filter.type == TptFilter::Type::bandpass ? yBP : yLP;
+        return type == TptFilter::Type::highpass ? yHP : type == TptFilter::Type::bandpass ? yBP : yLP;
     }
 
     void store() noexcept
@@ -157,6 +157,7 @@ struct TptStereo
     }
 
     TptFilter& filter;
+    const TptFilter::Type type;     // a copy the output cannot alias, so it is read once
     __m128 g, h, gR2, s1, s2;
 };
 #endif

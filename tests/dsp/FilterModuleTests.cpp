@@ -111,6 +111,35 @@ namespace
         return std::sqrt (lo * hi);
     }
 
+    // A stereo module and a mono one per channel, fed the same blocks: each channel alone
+    // shows what the stereo run must give on that channel.
+    struct StereoAndAlone
+    {
+        StereoAndAlone (double rate, int maxBlock)
+        {
+            stereo.prepare (rate, maxBlock, 2);
+            leftAlone.prepare (rate, maxBlock, 1);
+            rightAlone.prepare (rate, maxBlock, 1);
+        }
+
+        void process (const std::vector<float>& left, const std::vector<float>& right, const FilterSettings& settings)
+        {
+            auto both = signals::makeStereo (left, right);
+            auto one = signals::makeBuffer (left, 1);
+            auto other = signals::makeBuffer (right, 1);
+            stereo.process (both, settings);
+            leftAlone.process (one, settings);
+            rightAlone.process (other, settings);
+            signals::append (outs[0], both, 0);
+            signals::append (outs[1], both, 1);
+            signals::append (outs[2], one, 0);
+            signals::append (outs[3], other, 0);
+        }
+
+        FilterModule stereo, leftAlone, rightAlone;
+        std::vector<float> outs[4];     // stereo left and right, left alone, right alone
+    };
+
     double lowCutoffFor (double fMin, float amount) { return 20000.0 * std::pow (fMin / 20000.0, (double) amount); }
     double highCutoffFor (double fMax, float amount) { return 12.0 * std::pow (fMax / 12.0, (double) amount); }
 
@@ -793,31 +822,74 @@ TEST (FilterModule, EachChannelComesOutAsItWouldAlone)
 
     for (int mode = 0; mode < kNumFilterModes; ++mode)
     {
-        FilterModule stereo, leftAlone, rightAlone;
-        stereo.prepare (kRate, kBlock, 2);
-        leftAlone.prepare (kRate, kBlock, 1);
-        rightAlone.prepare (kRate, kBlock, 1);
-        std::vector<float> outs[4];
+        StereoAndAlone twins (kRate, kBlock);
+        const auto& outs = twins.outs;
 
         for (int start = 0, block = 0; start < (int) left.size(); start += kBlock, ++block)
         {
             const auto knob = block < 16 ? -0.5f : std::sin (0.2f * (float) block) * 0.9f;
             const auto settings = makeSettings (block < 48 ? mode : (mode + 1) % kNumFilterModes, knob, 0.6f, 0.4f);
-            auto both = signals::makeStereo ({ left.begin() + start, left.begin() + start + kBlock },
-                                             { right.begin() + start, right.begin() + start + kBlock });
-            auto one = signals::makeBuffer ({ left.begin() + start, left.begin() + start + kBlock }, 1);
-            auto other = signals::makeBuffer ({ right.begin() + start, right.begin() + start + kBlock }, 1);
-            stereo.process (both, settings);
-            leftAlone.process (one, settings);
-            rightAlone.process (other, settings);
-            signals::append (outs[0], both, 0);
-            signals::append (outs[1], both, 1);
-            signals::append (outs[2], one, 0);
-            signals::append (outs[3], other, 0);
+            twins.process ({ left.begin() + start, left.begin() + start + kBlock },
+                           { right.begin() + start, right.begin() + start + kBlock }, settings);
         }
 
         EXPECT_EQ (signals::firstDifference (outs[0], outs[2]), -1) << modeNames[mode] << " left";
         EXPECT_EQ (signals::firstDifference (outs[1], outs[3]), -1) << modeNames[mode] << " right";
         EXPECT_NE (signals::firstDifference (outs[0], left), -1) << modeNames[mode];
+    }
+}
+
+TEST (FilterModule, SweptStateVariableCharactersInStereoGiveTheBitsOfTuningFrameByFrame)
+{
+    // In stereo, Clean, DJ, SVF and SEM take a chunk's ramp values and filter coefficients as
+    // blocks while the ramps move; a channel alone steps the ramps and tunes its filters frame
+    // by frame. Each channel of a stereo run must equal a mono run of its input: through
+    // resonance and drive moving under a held cutoff, sweeps across the centre, the dead zone
+    // entered and left, the far ends, and a character change and back; at three rates and in
+    // blocks that cut the 64-step chunks anywhere.
+    const int characters[] = { cleanFilter, djFilter, svfFilter, semFilter };
+
+    const auto settingsAt = [&] (int c, double t)
+    {
+        auto s = makeSettings (characters[c], -0.5f, 0.5f, 0.0f);
+
+        if (t >= 0.05) s.reso = 0.9f;
+        if (t >= 0.1) s.drive = 0.7f;
+        if (t >= 0.15) s.knob = (float) (0.9 * std::sin (25.0 * (t - 0.15)));
+        if (t >= 0.3) s.knob = 0.01f;
+        if (t >= 0.35) s.knob = 0.05f, s.drive = 0.0f;
+        if (t >= 0.4 && t < 0.45) s.mode = characters[(c + 1) % 4];
+        if (t >= 0.45) s.knob = (float) (-0.99 * std::sin (40.0 * t)), s.reso = (float) (0.5 + 0.5 * std::sin (17.0 * t));
+
+        return s;
+    };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto length = (int) (0.6 * rate);
+        const auto left = signals::noise (length, 0.5f, 71);
+        const auto right = signals::noise (length, 0.4f, 72);
+
+        for (const auto block : { 1, 7, 64, 333, 512 })
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                StereoAndAlone twins (rate, 512);
+                const auto& outs = twins.outs;
+
+                for (int start = 0; start < length; start += block)
+                {
+                    const auto n = std::min (block, length - start);
+                    twins.process ({ left.begin() + start, left.begin() + start + n },
+                                   { right.begin() + start, right.begin() + start + n }, settingsAt (c, start / rate));
+                }
+
+                const auto where = std::string (modeNames[characters[c]]) + " at " + std::to_string ((int) rate) + " Hz in blocks of "
+                                   + std::to_string (block);
+                EXPECT_EQ (signals::firstDifference (outs[0], outs[2]), -1) << where << ", left";
+                EXPECT_EQ (signals::firstDifference (outs[1], outs[3]), -1) << where << ", right";
+                EXPECT_NE (signals::firstDifference (outs[0], left), -1) << where;
+            }
+        }
     }
 }
