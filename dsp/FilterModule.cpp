@@ -1,5 +1,6 @@
 #include "dsp/FilterModule.h"
 
+#include "dsp/FilterComb.h"
 #include "dsp/FilterGains.h"
 #include "dsp/SmoothedTarget.h"
 
@@ -1040,26 +1041,28 @@ void FilterModule::runLocalStates (float* const* out, const float* const* dry, i
     }
     else
     {
-        FilterDelayRun runs[kMaxChannels] = { FilterDelayRun (delayChannels[0]), FilterDelayRun (delayChannels[1]) };
-
-        for (int j = 0; j < count; ++j)
+        const auto frameOf = [this] (const RampValues& v)
         {
-            const auto& v = step (j);
+            const auto& notch = delayChannels[0];
+            return CombFrame { combDelay, v.combWet, v.combFeedback, v.drive, v.modeWeight[combFilter],
+                               notch.a1, notch.a2, notch.a3, notch.k };
+        };
 
-            // Retuning moves the notch of the channels themselves.
-            if constexpr (moving)
-                for (int ch = 0; ch < channels; ++ch)
-                    runs[ch].retune();
+        if constexpr (moving)
+        {
+            // The chunk's ramp values and notches first, in step order; then the comb alone.
+            CombFrame frames[kChunk];
 
-            const auto i = start + j;
+            for (int j = 0; j < count; ++j)
+                frames[j] = frameOf (step (j));
 
-            for (int ch = 0; ch < channels; ++ch)
-                out[ch][i] = 0.0f + processCombSample (runs[ch], dry[ch][i], combDelay, v.combWet, v.combFeedback, v.drive)
-                                        * v.modeWeight[mode];
+            runCombFrames (delayChannels, channels, out, dry, start, count, [&frames] (int j) -> const CombFrame& { return frames[j]; });
         }
-
-        for (int ch = 0; ch < channels; ++ch)
-            runs[ch].store();
+        else
+        {
+            const auto held = frameOf (step (0));
+            runCombFrames (delayChannels, channels, out, dry, start, count, [&held] (int) -> const CombFrame& { return held; });
+        }
     }
 }
 

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "dsp/FilterCharacters.h"
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+// What one frame of the comb takes from the ramps: its delay, mix, feedback and drive, its
+// character weight, and the notch, which both channels share.
+struct CombFrame
+{
+    float delay, wet, feedback, drive, weight;
+    float a1, a2, a3, k;
+};
+
+// out[ch][i] = 0 + processCombSample (channel ch, dry[ch][i], ...) * weight for the frames i
+// from start on, `frameAt (j)` giving frame start + j. Both channels run in the lanes of one
+// register with their rings' positions held in registers: the same operations in the same
+// order as processCombSample, so the same bits.
+template <typename FrameAt>
+void runCombFrames (FilterDelayChannel* channels, int numChannels, float* const* out, const float* const* dry,
+                    int start, int count, FrameAt&& frameAt) noexcept
+{
+    const auto stereo = numChannels > 1;
+    auto& first = channels[0];
+    auto& second = channels[stereo ? 1 : 0];
+
+   #if defined (__SSE2__)
+    // Rings of one size take the same split of every read.
+    const auto size = first.inputRing.size();
+
+    if (first.outputRing.size() == size && second.inputRing.size() == size && second.outputRing.size() == size)
+    {
+        auto in0 = first.inputRing.cursor(), in1 = second.inputRing.cursor();
+        auto out0 = first.outputRing.cursor(), out1 = second.outputRing.cursor();
+        const auto pair = [] (float a, float b) { return _mm_setr_ps (a, b, 0.0f, 0.0f); };
+        const auto laneOne = [] (__m128 v) { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); };
+        const auto set = [] (float v) { return _mm_set1_ps (v); };
+
+        auto lowPass = pair (first.feedbackLowPass, second.feedbackLowPass);
+        auto ic1 = pair (first.ic1, second.ic1), ic2 = pair (first.ic2, second.ic2);
+        const auto coefficient = pair (first.feedbackCoefficient, second.feedbackCoefficient);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const CombFrame& f = frameAt (j);
+            const auto i = start + j;
+            const auto x0 = dry[0][i];
+            const auto x1 = stereo ? dry[1][i] : x0;
+            const auto x = pair (x0, x1);
+
+            // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
+            const auto split = first.inputRing.clampDelay (f.delay - 1.0f);
+            const auto dIn = pair (in0.readFractional (split), stereo ? in1.readFractional (split) : 0.0f);
+            in0.push (x0);
+
+            if (stereo)
+                in1.push (x1);
+
+            const auto fb = pair (out0.readFractional (split), stereo ? out1.readFractional (split) : 0.0f);
+
+            lowPass = _mm_add_ps (lowPass, _mm_mul_ps (_mm_sub_ps (fb, lowPass), coefficient));
+            auto hp = _mm_sub_ps (fb, lowPass);
+
+            if (f.drive > 0.0001f)
+            {
+                const auto gain = set (6.0f * f.drive + 0.02f);
+                hp = _mm_div_ps (rationalTanh (_mm_mul_ps (hp, gain)), gain);
+            }
+
+            const auto y = _mm_add_ps (_mm_mul_ps (set (f.feedback), hp),
+                                       _mm_mul_ps (_mm_add_ps (x, _mm_mul_ps (set (0.9f), dIn)), set (0.5263158f)));
+            out0.push (_mm_cvtss_f32 (y));
+
+            if (stereo)
+                out1.push (laneOne (y));
+
+            const auto e = _mm_sub_ps (y, ic2);
+            const auto band = _mm_add_ps (_mm_mul_ps (set (f.a1), ic1), _mm_mul_ps (set (f.a2), e));
+            const auto low = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (set (f.a2), ic1)), _mm_mul_ps (set (f.a3), e));
+            ic1 = _mm_sub_ps (_mm_mul_ps (set (2.0f), band), ic1);
+            ic2 = _mm_sub_ps (_mm_mul_ps (set (2.0f), low), ic2);
+
+            const auto mixed = _mm_add_ps (x, _mm_mul_ps (set (f.wet), _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (set (f.k), band)), x)));
+            const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (mixed, set (f.weight)));
+            out[0][i] = _mm_cvtss_f32 (result);
+
+            if (stereo)
+                out[1][i] = laneOne (result);
+        }
+
+        first.inputRing.finish (in0);
+        first.outputRing.finish (out0);
+        first.feedbackLowPass = _mm_cvtss_f32 (lowPass);
+        first.ic1 = _mm_cvtss_f32 (ic1);
+        first.ic2 = _mm_cvtss_f32 (ic2);
+
+        if (stereo)
+        {
+            second.inputRing.finish (in1);
+            second.outputRing.finish (out1);
+            second.feedbackLowPass = laneOne (lowPass);
+            second.ic1 = laneOne (ic1);
+            second.ic2 = laneOne (ic2);
+        }
+
+        return;
+    }
+   #endif
+
+    for (int j = 0; j < count; ++j)
+    {
+        const CombFrame& f = frameAt (j);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& c = channels[ch];
+            c.a1 = f.a1;
+            c.a2 = f.a2;
+            c.a3 = f.a3;
+            c.k = f.k;
+            out[ch][start + j] = 0.0f + processCombSample (c, dry[ch][start + j], f.delay, f.wet, f.feedback, f.drive) * f.weight;
+        }
+    }
+}
