@@ -42,52 +42,86 @@ void runCombFrames (FilterDelayChannel* channels, int numChannels, float* const*
         auto ic1 = pair (first.ic1, second.ic1), ic2 = pair (first.ic2, second.ic2);
         const auto coefficient = pair (first.feedbackCoefficient, second.feedbackCoefficient);
 
-        for (int j = 0; j < count; ++j)
+        // The saturation is a long chain of steps that no sample's recursion waits on: run in
+        // a pass of its own over a stretch of frames, it overlaps from frame to frame. A stretch
+        // ends before any of its frames reads the output ring where the stretch writes it.
+        constexpr int kStretch = 64;
+        __m128 xs[kStretch], dIns[kStretch], hps[kStretch], ys[kStretch];
+
+        for (int j0 = 0; j0 < count;)
         {
-            const CombFrame& f = frameAt (j);
-            const auto i = start + j;
-            const auto x0 = dry[0][i];
-            const auto x1 = stereo ? dry[1][i] : x0;
-            const auto x = pair (x0, x1);
+            auto m = 0;
+            RingBuffer::FractionalDelay splits[kStretch];
 
-            // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
-            const auto split = first.inputRing.clampDelay (f.delay - 1.0f);
-            const auto dIn = pair (in0.readFractional (split), stereo ? in1.readFractional (split) : 0.0f);
-            in0.push (x0);
-
-            if (stereo)
-                in1.push (x1);
-
-            const auto fb = pair (out0.readFractional (split), stereo ? out1.readFractional (split) : 0.0f);
-
-            lowPass = _mm_add_ps (lowPass, _mm_mul_ps (_mm_sub_ps (fb, lowPass), coefficient));
-            auto hp = _mm_sub_ps (fb, lowPass);
-
-            if (f.drive > 0.0001f)
+            for (; m < kStretch && j0 + m < count; ++m)
             {
-                const auto gain = set (6.0f * f.drive + 0.02f);
-                hp = _mm_div_ps (rationalTanh (_mm_mul_ps (hp, gain)), gain);
+                splits[m] = first.inputRing.clampDelay (frameAt (j0 + m).delay - 1.0f);
+
+                if ((uint32_t) m > splits[m].whole)
+                    break;
             }
 
-            const auto y = _mm_add_ps (_mm_mul_ps (set (f.feedback), hp),
-                                       _mm_mul_ps (_mm_add_ps (x, _mm_mul_ps (set (0.9f), dIn)), set (0.5263158f)));
-            out0.push (_mm_cvtss_f32 (y));
+            for (int j = 0; j < m; ++j)
+            {
+                const auto i = start + j0 + j;
+                const auto x0 = dry[0][i];
+                const auto x1 = stereo ? dry[1][i] : x0;
 
-            if (stereo)
-                out1.push (laneOne (y));
+                // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
+                dIns[j] = pair (in0.readFractional (splits[j]), stereo ? in1.readFractional (splits[j]) : 0.0f);
+                in0.push (x0);
 
-            const auto e = _mm_sub_ps (y, ic2);
-            const auto band = _mm_add_ps (_mm_mul_ps (set (f.a1), ic1), _mm_mul_ps (set (f.a2), e));
-            const auto low = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (set (f.a2), ic1)), _mm_mul_ps (set (f.a3), e));
-            ic1 = _mm_sub_ps (_mm_mul_ps (set (2.0f), band), ic1);
-            ic2 = _mm_sub_ps (_mm_mul_ps (set (2.0f), low), ic2);
+                if (stereo)
+                    in1.push (x1);
 
-            const auto mixed = _mm_add_ps (x, _mm_mul_ps (set (f.wet), _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (set (f.k), band)), x)));
-            const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (mixed, set (f.weight)));
-            out[0][i] = _mm_cvtss_f32 (result);
+                // The stretch's own outputs are pushed after it, and no frame reads that far.
+                const auto fb = pair (out0.readFractional (splits[j], (uint32_t) j),
+                                      stereo ? out1.readFractional (splits[j], (uint32_t) j) : 0.0f);
+                lowPass = _mm_add_ps (lowPass, _mm_mul_ps (_mm_sub_ps (fb, lowPass), coefficient));
+                hps[j] = _mm_sub_ps (fb, lowPass);
+                xs[j] = pair (x0, x1);
+            }
 
-            if (stereo)
-                out[1][i] = laneOne (result);
+            for (int j = 0; j < m; ++j)
+            {
+                const CombFrame& f = frameAt (j0 + j);
+                auto hp = hps[j];
+
+                if (f.drive > 0.0001f)
+                {
+                    const auto gain = set (6.0f * f.drive + 0.02f);
+                    hp = _mm_div_ps (rationalTanh (_mm_mul_ps (hp, gain)), gain);
+                }
+
+                ys[j] = _mm_add_ps (_mm_mul_ps (set (f.feedback), hp),
+                                    _mm_mul_ps (_mm_add_ps (xs[j], _mm_mul_ps (set (0.9f), dIns[j])), set (0.5263158f)));
+            }
+
+            for (int j = 0; j < m; ++j)
+            {
+                const CombFrame& f = frameAt (j0 + j);
+                const auto i = start + j0 + j;
+                const auto x = xs[j], y = ys[j];
+                out0.push (_mm_cvtss_f32 (y));
+
+                if (stereo)
+                    out1.push (laneOne (y));
+
+                const auto e = _mm_sub_ps (y, ic2);
+                const auto band = _mm_add_ps (_mm_mul_ps (set (f.a1), ic1), _mm_mul_ps (set (f.a2), e));
+                const auto low = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (set (f.a2), ic1)), _mm_mul_ps (set (f.a3), e));
+                ic1 = _mm_sub_ps (_mm_mul_ps (set (2.0f), band), ic1);
+                ic2 = _mm_sub_ps (_mm_mul_ps (set (2.0f), low), ic2);
+
+                const auto mixed = _mm_add_ps (x, _mm_mul_ps (set (f.wet), _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (set (f.k), band)), x)));
+                const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (mixed, set (f.weight)));
+                out[0][i] = _mm_cvtss_f32 (result);
+
+                if (stereo)
+                    out[1][i] = laneOne (result);
+            }
+
+            j0 += m;
         }
 
         first.inputRing.finish (in0);

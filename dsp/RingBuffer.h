@@ -105,9 +105,10 @@ public:
         uint32_t mask;
         uint32_t writePosition;
 
-        float readFractional (FractionalDelay delay) const noexcept
+        // As the ring's readFractional (delay, unpushed).
+        float readFractional (FractionalDelay delay, uint32_t unpushed = 0) const noexcept
         {
-            const auto newest = writePosition - 1u - delay.whole;
+            const auto newest = writePosition + unpushed - 1u - delay.whole;
             const auto a = storage[(size_t) (newest & mask)];
             const auto b = storage[(size_t) ((newest - 1u) & mask)];
             return a + (b - a) * delay.frac;
