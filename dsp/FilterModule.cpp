@@ -223,9 +223,9 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
                 continue;
             }
 
-            if (numActiveModes == 1 && activeModes[0] == combFilter)
+            if (numActiveModes == 1 && (activeModes[0] == ladderFilter || activeModes[0] == combFilter))
             {
-                runLocalStates<combFilter, true> (out, dry, channels, start, count, step);
+                runRampsAhead (activeModes[0], out, dry, channels, start, count, v);
                 continue;
             }
 
@@ -1064,6 +1064,157 @@ void FilterModule::runLocalStates (float* const* out, const float* const* dry, i
             runCombFrames (delayChannels, channels, out, dry, start, count, [&held] (int) -> const CombFrame& { return held; });
         }
     }
+}
+
+void FilterModule::stepRampsAhead (int count, float (*columns)[kChunk]) noexcept
+{
+    // Ramp by ramp on a copy, whose state stays in registers: each ramp takes the same steps
+    // in the same order as when all step together.
+    for (int r = 0; r < numMovingRamps; ++r)
+    {
+        auto ramp = this->*movingRamps[r].ramp;
+
+        for (int j = 0; j < count; ++j)
+            columns[r][j] = ramp.getNextValue();
+
+        this->*movingRamps[r].ramp = ramp;
+    }
+
+    for (int w = 0; w < numMovingWeights; ++w)
+    {
+        auto ramp = modeWeight[movingWeights[w]];
+
+        for (int j = 0; j < count; ++j)
+            columns[numMovingRamps + w][j] = ramp.getNextValue();
+
+        modeWeight[movingWeights[w]] = ramp;
+    }
+}
+
+void FilterModule::runRampsAhead (int mode, float* const* out, const float* const* dry, int channels, int start,
+                                  int count, RampValues& v) noexcept
+{
+    // The ladder and the comb alone, while the ramps move: the ladder needs only the engage
+    // and weight ramps, and the comb tunes from its own, so the ramps step ahead of the chunk,
+    // the comb's delays and notches follow, and no frame retunes the characters one by one.
+    float columns[16 + kNumFilterModes][kChunk];
+    stepRampsAhead (count, columns);
+
+    // A ramp's value at step j: its column while it moves, else its resting value.
+    const auto column = [&] (float RampValues::*field) -> const float*
+    {
+        for (int r = 0; r < numMovingRamps; ++r)
+            if (movingRamps[r].value == field)
+                return columns[r];
+
+        return nullptr;
+    };
+
+    const float* weightColumn = nullptr;
+
+    for (int w = 0; w < numMovingWeights; ++w)
+        if (movingWeights[w] == mode)
+            weightColumn = columns[numMovingRamps + w];
+
+    const auto at = [] (const float* values, float resting, int j) { return values != nullptr ? values[j] : resting; };
+
+    const auto* engageColumn = column (&RampValues::engage);
+    const auto restingEngage = v.engage, restingWeight = v.modeWeight[mode];
+
+    if (mode == ladderFilter)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* wet = ladderBuffer.getReadPointer (ch, start);
+            const auto* x = dry[ch] + start;
+            auto* y = out[ch] + start;
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto engaged = at (engageColumn, restingEngage, j);
+                auto value = wet[j];
+
+                if (engaged < 1.0f)
+                    value = x[j] + (value - x[j]) * engaged;
+
+                y[j] = 0.0f + value * at (weightColumn, restingWeight, j);
+            }
+        }
+    }
+    else
+    {
+        const auto* frequencyColumn = column (&RampValues::combFrequency);
+        const auto* qColumn = column (&RampValues::combQ);
+        const auto* wetColumn = column (&RampValues::combWet);
+        const auto* feedbackColumn = column (&RampValues::combFeedback);
+        const auto* driveColumn = column (&RampValues::drive);
+        const auto size = (float) delayChannels[0].inputRing.size();
+        auto& notch = delayChannels[0];
+
+        // As tuneActiveCharacters: a notch from the chunk's block of them while it moves, else
+        // the one held, retuned when the comb's frequency or Q left it.
+        if (! chunkGains.notch && (v.combFrequency != combTunedFrequency || v.combQ != combTunedQ))
+        {
+            combTunedFrequency = v.combFrequency;
+            combTunedQ = v.combQ;
+            notch.setNotch (v.combFrequency, v.combQ);
+        }
+
+        CombFrame frames[kChunk];
+
+        for (int j = 0; j < count; ++j)
+        {
+            auto& f = frames[j];
+            const auto hz = at (frequencyColumn, v.combFrequency, j);
+            f.delay = juce::jlimit (2.0f, size - 2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz))));
+            f.wet = at (wetColumn, v.combWet, j);
+            f.feedback = at (feedbackColumn, v.combFeedback, j);
+            f.drive = at (driveColumn, v.drive, j);
+            f.weight = at (weightColumn, restingWeight, j);
+
+            if (chunkGains.notch)
+            {
+                f.a1 = chunkNotch[0][j];
+                f.a2 = chunkNotch[1][j];
+                f.a3 = chunkNotch[2][j];
+                f.k = chunkNotch[3][j];
+            }
+            else
+            {
+                f.a1 = notch.a1;
+                f.a2 = notch.a2;
+                f.a3 = notch.a3;
+                f.k = notch.k;
+            }
+        }
+
+        runCombFrames (delayChannels, channels, out, dry, start, count, [&frames] (int j) -> const CombFrame& { return frames[j]; });
+
+        const auto& last = frames[count - 1];
+        combDelay = last.delay;
+
+        if (chunkGains.notch)
+        {
+            combTunedFrequency = at (frequencyColumn, v.combFrequency, count - 1);
+            combTunedQ = at (qColumn, v.combQ, count - 1);
+        }
+
+        // Both channels have the same rate, so the same notch.
+        for (auto& channel : delayChannels)
+        {
+            channel.a1 = last.a1;
+            channel.a2 = last.a2;
+            channel.a3 = last.a3;
+            channel.k = last.k;
+        }
+    }
+
+    // The values reached, as stepping frame by frame leaves them.
+    for (int r = 0; r < numMovingRamps; ++r)
+        v.*movingRamps[r].value = columns[r][count - 1];
+
+    for (int w = 0; w < numMovingWeights; ++w)
+        v.modeWeight[movingWeights[w]] = columns[numMovingRamps + w][count - 1];
 }
 
 bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,
