@@ -1,6 +1,8 @@
 #include "dsp/LadderPair.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -103,7 +105,6 @@ namespace
         }
     }
 
-    constexpr int kTuningChunk = 128;
 }
 
 void LadderPair::processLanes (float* left, float* right, int numSamples) noexcept
@@ -227,32 +228,33 @@ void LadderPair::processLanes (float* left, float* right, int numSamples) noexce
     }
     else
     {
-        Tuning tunings[kTuningChunk + 2];
-        float lowCutoff[kTuningChunk], lowResonance[kTuningChunk], highCutoff[kTuningChunk], highResonance[kTuningChunk];
+        // The smoothers step inside the passes, on copies kept in registers: their steps do not
+        // wait on the ladders and fill the time the ladders' feedback loops leave free.
+        auto lowCutoff = low.cutoffTransformSmoother, lowResonance = low.scaledResonanceSmoother;
+        auto highCutoff = high.cutoffTransformSmoother, highResonance = high.scaledResonanceSmoother;
+        auto lowValues = std::make_pair (low.cutoffTransformValue, low.scaledResonanceValue);
+        auto highValues = std::make_pair (high.cutoffTransformValue, high.scaledResonanceValue);
+        Tuning tuning {};
 
-        for (int start = 0; start < numSamples; start += kTuningChunk)
+        // Passes without a sample for a ladder keep its last tuning.
+        run (0, numSamples, [&] (int t) -> const Tuning&
         {
-            const auto count = std::min (kTuningChunk, numSamples - start);
+            if (t < numSamples)
+                lowValues = { lowCutoff.getNextValue(), lowResonance.getNextValue() };
 
-            for (int k = 0; k < count; ++k)
-            {
-                low.updateSmoothers();
-                high.updateSmoothers();
-                lowCutoff[k] = low.cutoffTransformValue;
-                lowResonance[k] = low.scaledResonanceValue;
-                highCutoff[k] = high.cutoffTransformValue;
-                highResonance[k] = high.scaledResonanceValue;
-            }
+            if (t >= 2)
+                highValues = { highCutoff.getNextValue(), highResonance.getNextValue() };
 
-            // Passes without a sample for a ladder take a neighbouring sample's tuning.
-            for (int t = 0; t < count + 2; ++t)
-            {
-                const auto k = std::min (t, count - 1), h = juce::jlimit (0, count - 1, t - 2);
-                tunings[t] = tuningOf (lanes (lowCutoff[k], highCutoff[h]), lanes (lowResonance[k], highResonance[h]));
-            }
+            tuning = tuningOf (lanes (lowValues.first, highValues.first), lanes (lowValues.second, highValues.second));
+            return tuning;
+        });
 
-            run (start, count, [&tunings] (int t) -> const Tuning& { return tunings[t]; });
-        }
+        low.cutoffTransformSmoother = lowCutoff;
+        low.scaledResonanceSmoother = lowResonance;
+        high.cutoffTransformSmoother = highCutoff;
+        high.scaledResonanceSmoother = highResonance;
+        std::tie (low.cutoffTransformValue, low.scaledResonanceValue) = lowValues;
+        std::tie (high.cutoffTransformValue, high.scaledResonanceValue) = highValues;
     }
 
     for (int k = 0; k < 5; ++k)
