@@ -156,9 +156,6 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
 
     if (modeActive[ladderFilter])
     {
-        for (int ch = 0; ch < channels; ++ch)
-            ladderBuffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
-
         processLadder (channels, n, lowCutoff.getTargetValue(), highCutoff.getTargetValue(), settings);
     }
 
@@ -367,14 +364,15 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
     ladders.setResonance (resonance);
     ladders.setDrive (driveAmount);
 
-    // The ladder indexes its saturation table with the input: keep NaN out of it.
+    // The ladder runs on a copy of the input, and indexes its saturation table with it: keep
+    // NaN out of it.
     for (int ch = 0; ch < numChannels; ++ch)
     {
+        const auto* input = dryBuffer.getReadPointer (ch);
         auto* samples = ladderBuffer.getWritePointer (ch);
 
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (input[i]) ? input[i] : 0.0f;
     }
 
     ladders.process (ladderBuffer.getArrayOfWritePointers(), numChannels, numSamples);
