@@ -1158,13 +1158,21 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
             notch.setNotch (v.combFrequency, v.combQ);
         }
 
+        // The delays in a loop of their own, which vectorises.
+        float hz[kChunk], delays[kChunk];
+
+        for (int j = 0; j < count; ++j)
+            hz[j] = at (frequencyColumn, v.combFrequency, j);
+
+        for (int j = 0; j < count; ++j)
+            delays[j] = juce::jlimit (2.0f, size - 2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz[j]))));
+
         CombFrame frames[kChunk];
 
         for (int j = 0; j < count; ++j)
         {
             auto& f = frames[j];
-            const auto hz = at (frequencyColumn, v.combFrequency, j);
-            f.delay = juce::jlimit (2.0f, size - 2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz))));
+            f.delay = delays[j];
             f.wet = at (wetColumn, v.combWet, j);
             f.feedback = at (feedbackColumn, v.combFeedback, j);
             f.drive = at (driveColumn, v.drive, j);
