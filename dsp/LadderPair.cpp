@@ -82,16 +82,22 @@ namespace
     }
 
     // What a sample of each ladder takes from its smoothers, as the framework derives it.
+    // fourth = b0^4, the fourth stage's gain from the first stage's input; fourthFromFeedback
+    // = b0^4 resonance, from the saturated feedback.
     struct Tuning
     {
-        __m128 a1, b0, b1, resonance;
+        __m128 a1, b0, b1, resonance, fourth, fourthFromFeedback;
     };
 
     inline Tuning tuningOf (__m128 cutoffTransform, __m128 scaledResonance) noexcept
     {
         const auto g = _mm_add_ps (_mm_mul_ps (cutoffTransform, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
-        return { cutoffTransform, _mm_mul_ps (g, _mm_set1_ps ((float) 0.76923076923)),
-                 _mm_mul_ps (g, _mm_set1_ps ((float) 0.23076923076)), _mm_mul_ps (scaledResonance, _mm_set1_ps (-4.0f)) };
+        const auto b0 = _mm_mul_ps (g, _mm_set1_ps ((float) 0.76923076923));
+        const auto resonance = _mm_mul_ps (scaledResonance, _mm_set1_ps (-4.0f));
+        const auto squared = _mm_mul_ps (b0, b0);
+        const auto fourth = _mm_mul_ps (squared, squared);
+        return { cutoffTransform, b0, _mm_mul_ps (g, _mm_set1_ps ((float) 0.23076923076)), resonance, fourth,
+                 _mm_mul_ps (fourth, resonance) };
     }
 
     inline float lane (__m128 v, int index) noexcept
@@ -170,7 +176,24 @@ void LadderPair::processLanes (float* left, float* right, int numSamples) noexce
             const auto b = next (s[0], s[1], a);
             const auto c = next (s[1], s[2], b);
             const auto d = next (s[2], s[3], c);
-            const auto e = next (s[3], s[4], d);
+
+            // The fourth stage's new state, which the next sample's feedback waits on, expanded
+            // from the feedback value: e = b0^4 a + the stages' carried terms, with a itself split
+            // into its feedback and input parts. Equal to e in exact arithmetic; rounded in
+            // another order it keeps the ladder within 1e-5 of the framework's, and the loop
+            // waits on two steps after the saturation in place of twelve.
+            const auto carried = [&tuning] (__m128 earlier, __m128 same)
+            {
+                return _mm_add_ps (_mm_mul_ps (tuning.b1, earlier), _mm_mul_ps (tuning.a1, same));
+            };
+
+            auto terms = carried (s[0], s[1]);
+            terms = _mm_add_ps (_mm_mul_ps (tuning.b0, terms), carried (s[1], s[2]));
+            terms = _mm_add_ps (_mm_mul_ps (tuning.b0, terms), carried (s[2], s[3]));
+            terms = _mm_add_ps (_mm_mul_ps (tuning.b0, terms), carried (s[3], s[4]));
+            const auto inputPart = _mm_sub_ps (dx, _mm_mul_ps (tuning.resonance, _mm_mul_ps (dx, comp)));
+            const auto e = _mm_add_ps (_mm_mul_ps (tuning.fourthFromFeedback, fed),
+                                       _mm_add_ps (_mm_mul_ps (tuning.fourth, inputPart), terms));
             const __m128 stepped[5] = { a, b, c, d, e };
 
             if constexpr (decltype (edge)::value)

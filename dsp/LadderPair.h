@@ -4,10 +4,10 @@
 
 // The framework's ladder filter, juce::dsp::LadderFilter<float>, as a 24 dB low-pass into a
 // 24 dB high-pass, for up to two channels: the same coefficients, smoothers, saturation table
-// and arithmetic step for step. Both ladders and both channels run in the four lanes of one
-// register, the high-pass two samples behind the low-pass it is fed by, so that each sample
-// waits only on the ladders' own feedback loops, in place of two block passes with a call per
-// sample.
+// and steps, except that the fourth stage's state is expanded from the feedback so that the
+// feedback loop is short (within 1e-5 of the framework ladder). Both ladders and both channels
+// run in the four lanes of one register, the high-pass two samples behind the low-pass it is
+// fed by, so that each sample waits only on the ladders' own feedback loops.
 class LadderPair
 {
 public:

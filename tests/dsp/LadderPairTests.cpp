@@ -8,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
-TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
+TEST (LadderPair, StaysWithinItsBoundOfTwoFrameworkLaddersInSeries)
 {
+    // Within 1e-5 of the framework's ladders on loud noise, at full resonance and drive too.
     // Settings change every block, as the filter module's do, with the smoothers mid-ramp;
     // then a reset and a second prepare at another rate. Blocks of 1 and 7 samples start and
     // end the high-pass two samples behind the low-pass in every block.
-    const auto left = signals::noise (6144, 0.9f, 41);
-    const auto right = signals::noise (6144, 0.6f, 42);
+    const auto left = signals::noise (24576, 0.9f, 41);
+    const auto right = signals::noise (24576, 0.6f, 42);
 
     struct Setting
     {
@@ -46,7 +47,7 @@ TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
 
             for (int start = 0, index = 0; start < ours.getNumSamples(); start += block, ++index)
             {
-                if (index == 6144 / block / 2)
+                if (index == 24576 / block / 2)
                 {
                     pair.reset();
                     low.reset();
@@ -77,9 +78,25 @@ TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
                 high.process (context);
             }
 
+            // The fourth stage's state is rounded in another order than the framework's.
             for (int ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (signals::firstDifference (signals::channel (ours, ch), signals::channel (theirs, ch)), -1)
-                    << channels << " channels at " << rate << " in blocks of " << block << ", channel " << ch;
+            {
+                const auto a = signals::channel (ours, ch), b = signals::channel (theirs, ch);
+
+                if (ch < channels)
+                {
+                    auto worst = 0.0;
+
+                    for (size_t i = 0; i < a.size(); ++i)
+                        worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+
+                    EXPECT_LT (worst, 1.0e-5) << channels << " channels at " << rate << " in blocks of " << block << ", channel " << ch;
+                }
+                else
+                {
+                    EXPECT_EQ (signals::firstDifference (a, b), -1) << "the channel left out";
+                }
+            }
 
             EXPECT_GT (signals::rms (signals::channel (ours, 0)), 0.01);
         }
