@@ -2,6 +2,8 @@
 
 #include "dsp/FilterCharacters.h"
 
+#include <type_traits>
+
 #if defined (__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -13,6 +15,28 @@ struct CombFrame
     float delay, wet, feedback, drive, weight;
     float a1, a2, a3, k;
 };
+
+#if defined (__SSE2__)
+// RingBuffer::Cursor::readFractional of two rings in two lanes; with `samePosition` both rings
+// are at one write position and share the index arithmetic.
+template <bool samePosition>
+inline __m128 readFractionalPair (const RingBuffer::Cursor& a, const RingBuffer::Cursor& b,
+                                  RingBuffer::FractionalDelay delay, uint32_t unpushed) noexcept
+{
+    if constexpr (samePosition)
+    {
+        const auto newest = a.writePosition + unpushed - 1u - delay.whole;
+        const auto i0 = (size_t) (newest & a.mask), i1 = (size_t) ((newest - 1u) & a.mask);
+        const auto x0 = _mm_setr_ps (a.storage[i0], b.storage[i0], 0.0f, 0.0f);
+        const auto x1 = _mm_setr_ps (a.storage[i1], b.storage[i1], 0.0f, 0.0f);
+        return _mm_add_ps (x0, _mm_mul_ps (_mm_sub_ps (x1, x0), _mm_set1_ps (delay.frac)));
+    }
+    else
+    {
+        return _mm_setr_ps (a.readFractional (delay, unpushed), b.readFractional (delay, unpushed), 0.0f, 0.0f);
+    }
+}
+#endif
 
 // out[ch][i] = 0 + processCombSample (channel ch, dry[ch][i], ...) * weight for the frames i
 // from start on, `frameAt (j)` giving frame start + j. Both channels run in the lanes of one
@@ -48,81 +72,93 @@ void runCombFrames (FilterDelayChannel* channels, int numChannels, float* const*
         constexpr int kStretch = 64;
         __m128 xs[kStretch], dIns[kStretch], hps[kStretch], ys[kStretch];
 
-        for (int j0 = 0; j0 < count;)
+        // One channel reads its ring in both lanes; two usually stand at one position.
+        const auto samePositions = ! stereo || (in0.writePosition == in1.writePosition && out0.writePosition == out1.writePosition);
+
+        const auto stretches = [&] (auto samePosition)
         {
-            auto m = 0;
-            RingBuffer::FractionalDelay splits[kStretch];
+            constexpr bool shared = decltype (samePosition)::value;
 
-            for (; m < kStretch && j0 + m < count; ++m)
+            for (int j0 = 0; j0 < count;)
             {
-                splits[m] = first.inputRing.clampDelay (frameAt (j0 + m).delay - 1.0f);
+                auto m = 0;
+                RingBuffer::FractionalDelay splits[kStretch];
 
-                if ((uint32_t) m > splits[m].whole)
-                    break;
-            }
-
-            for (int j = 0; j < m; ++j)
-            {
-                const auto i = start + j0 + j;
-                const auto x0 = dry[0][i];
-                const auto x1 = stereo ? dry[1][i] : x0;
-
-                // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
-                dIns[j] = pair (in0.readFractional (splits[j]), stereo ? in1.readFractional (splits[j]) : 0.0f);
-                in0.push (x0);
-
-                if (stereo)
-                    in1.push (x1);
-
-                // The stretch's own outputs are pushed after it, and no frame reads that far.
-                const auto fb = pair (out0.readFractional (splits[j], (uint32_t) j),
-                                      stereo ? out1.readFractional (splits[j], (uint32_t) j) : 0.0f);
-                lowPass = _mm_add_ps (lowPass, _mm_mul_ps (_mm_sub_ps (fb, lowPass), coefficient));
-                hps[j] = _mm_sub_ps (fb, lowPass);
-                xs[j] = pair (x0, x1);
-            }
-
-            for (int j = 0; j < m; ++j)
-            {
-                const CombFrame& f = frameAt (j0 + j);
-                auto hp = hps[j];
-
-                if (f.drive > 0.0001f)
+                for (; m < kStretch && j0 + m < count; ++m)
                 {
-                    const auto gain = set (6.0f * f.drive + 0.02f);
-                    hp = _mm_div_ps (rationalTanh (_mm_mul_ps (hp, gain)), gain);
+                    splits[m] = first.inputRing.clampDelay (frameAt (j0 + m).delay - 1.0f);
+
+                    if ((uint32_t) m > splits[m].whole)
+                        break;
                 }
 
-                ys[j] = _mm_add_ps (_mm_mul_ps (set (f.feedback), hp),
-                                    _mm_mul_ps (_mm_add_ps (xs[j], _mm_mul_ps (set (0.9f), dIns[j])), set (0.5263158f)));
+                for (int j = 0; j < m; ++j)
+                {
+                    const auto i = start + j0 + j;
+                    const auto x0 = dry[0][i];
+                    const auto x1 = stereo ? dry[1][i] : x0;
+
+                    // The reads come before this sample's writes, so delay - 1 reaches `delay` samples back.
+                    dIns[j] = readFractionalPair<shared> (in0, stereo ? in1 : in0, splits[j], 0u);
+                    in0.push (x0);
+
+                    if (stereo)
+                        in1.push (x1);
+
+                    // The stretch's own outputs are pushed after it, and no frame reads that far.
+                    const auto fb = readFractionalPair<shared> (out0, stereo ? out1 : out0, splits[j], (uint32_t) j);
+                    lowPass = _mm_add_ps (lowPass, _mm_mul_ps (_mm_sub_ps (fb, lowPass), coefficient));
+                    hps[j] = _mm_sub_ps (fb, lowPass);
+                    xs[j] = pair (x0, x1);
+                }
+
+                for (int j = 0; j < m; ++j)
+                {
+                    const CombFrame& f = frameAt (j0 + j);
+                    auto hp = hps[j];
+
+                    if (f.drive > 0.0001f)
+                    {
+                        const auto gain = set (6.0f * f.drive + 0.02f);
+                        hp = _mm_div_ps (rationalTanh (_mm_mul_ps (hp, gain)), gain);
+                    }
+
+                    ys[j] = _mm_add_ps (_mm_mul_ps (set (f.feedback), hp),
+                                        _mm_mul_ps (_mm_add_ps (xs[j], _mm_mul_ps (set (0.9f), dIns[j])), set (0.5263158f)));
+                }
+
+                for (int j = 0; j < m; ++j)
+                {
+                    const CombFrame& f = frameAt (j0 + j);
+                    const auto i = start + j0 + j;
+                    const auto x = xs[j], y = ys[j];
+                    out0.push (_mm_cvtss_f32 (y));
+
+                    if (stereo)
+                        out1.push (laneOne (y));
+
+                    const auto e = _mm_sub_ps (y, ic2);
+                    const auto band = _mm_add_ps (_mm_mul_ps (set (f.a1), ic1), _mm_mul_ps (set (f.a2), e));
+                    const auto low = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (set (f.a2), ic1)), _mm_mul_ps (set (f.a3), e));
+                    ic1 = _mm_sub_ps (_mm_mul_ps (set (2.0f), band), ic1);
+                    ic2 = _mm_sub_ps (_mm_mul_ps (set (2.0f), low), ic2);
+
+                    const auto mixed = _mm_add_ps (x, _mm_mul_ps (set (f.wet), _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (set (f.k), band)), x)));
+                    const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (mixed, set (f.weight)));
+                    out[0][i] = _mm_cvtss_f32 (result);
+
+                    if (stereo)
+                        out[1][i] = laneOne (result);
+                }
+
+                j0 += m;
             }
+        };
 
-            for (int j = 0; j < m; ++j)
-            {
-                const CombFrame& f = frameAt (j0 + j);
-                const auto i = start + j0 + j;
-                const auto x = xs[j], y = ys[j];
-                out0.push (_mm_cvtss_f32 (y));
-
-                if (stereo)
-                    out1.push (laneOne (y));
-
-                const auto e = _mm_sub_ps (y, ic2);
-                const auto band = _mm_add_ps (_mm_mul_ps (set (f.a1), ic1), _mm_mul_ps (set (f.a2), e));
-                const auto low = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (set (f.a2), ic1)), _mm_mul_ps (set (f.a3), e));
-                ic1 = _mm_sub_ps (_mm_mul_ps (set (2.0f), band), ic1);
-                ic2 = _mm_sub_ps (_mm_mul_ps (set (2.0f), low), ic2);
-
-                const auto mixed = _mm_add_ps (x, _mm_mul_ps (set (f.wet), _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (set (f.k), band)), x)));
-                const auto result = _mm_add_ps (_mm_setzero_ps(), _mm_mul_ps (mixed, set (f.weight)));
-                out[0][i] = _mm_cvtss_f32 (result);
-
-                if (stereo)
-                    out[1][i] = laneOne (result);
-            }
-
-            j0 += m;
-        }
+        if (samePositions)
+            stretches (std::true_type {});
+        else
+            stretches (std::false_type {});
 
         first.inputRing.finish (in0);
         first.outputRing.finish (out0);
