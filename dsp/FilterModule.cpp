@@ -1039,28 +1039,14 @@ void FilterModule::runLocalStates (float* const* out, const float* const* dry, i
     }
     else
     {
-        const auto frameOf = [this] (const RampValues& v)
-        {
-            const auto& notch = delayChannels[0];
-            return CombFrame { combDelay, v.combWet, v.combFeedback, v.drive, v.modeWeight[combFilter],
+        // The comb with its ramps at rest: one frame for the run (while they move, runRampsAhead
+        // runs the comb).
+        static_assert (! moving, "the moving comb runs through runRampsAhead");
+        const auto& v = step (0);
+        const auto& notch = delayChannels[0];
+        const CombFrame held { combDelay, v.combWet, v.combFeedback, v.drive, v.modeWeight[combFilter],
                                notch.a1, notch.a2, notch.a3, notch.k };
-        };
-
-        if constexpr (moving)
-        {
-            // The chunk's ramp values and notches first, in step order; then the comb alone.
-            CombFrame frames[kChunk];
-
-            for (int j = 0; j < count; ++j)
-                frames[j] = frameOf (step (j));
-
-            runCombFrames (delayChannels, channels, out, dry, start, count, [&frames] (int j) -> const CombFrame& { return frames[j]; });
-        }
-        else
-        {
-            const auto held = frameOf (step (0));
-            runCombFrames (delayChannels, channels, out, dry, start, count, [&held] (int) -> const CombFrame& { return held; });
-        }
+        runCombFrames (delayChannels, channels, out, dry, start, count, [&held] (int) -> const CombFrame& { return held; });
     }
 }
 
