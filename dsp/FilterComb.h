@@ -14,6 +14,15 @@ struct CombFrame
 {
     float delay, wet, feedback, drive, weight;
     float a1, a2, a3, k;
+
+    // Gives a channel this frame's notch, for processCombSample.
+    void tuneNotch (FilterDelayChannel& channel) const noexcept
+    {
+        channel.a1 = a1;
+        channel.a2 = a2;
+        channel.a3 = a3;
+        channel.k = k;
+    }
 };
 
 #if defined (__SSE2__)
@@ -185,12 +194,9 @@ void runCombFrames (FilterDelayChannel* channels, int numChannels, float* const*
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto& c = channels[ch];
-            c.a1 = f.a1;
-            c.a2 = f.a2;
-            c.a3 = f.a3;
-            c.k = f.k;
-            out[ch][start + j] = 0.0f + processCombSample (c, dry[ch][start + j], f.delay, f.wet, f.feedback, f.drive) * f.weight;
+            f.tuneNotch (channels[ch]);
+            out[ch][start + j] = 0.0f + processCombSample (channels[ch], dry[ch][start + j], f.delay, f.wet, f.feedback, f.drive)
+                                            * f.weight;
         }
     }
 }

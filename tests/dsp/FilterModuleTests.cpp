@@ -846,13 +846,10 @@ TEST (FilterCharacters, CombFramesGiveTheBitsOfTheCombSampleBySample)
 
                         for (int ch = 0; ch < channels; ++ch)
                         {
-                            auto& p = plain[ch];
-                            p.a1 = f.a1;
-                            p.a2 = f.a2;
-                            p.a3 = f.a3;
-                            p.k = f.k;
+                            f.tuneNotch (plain[ch]);
                             const auto x = (ch == 0 ? left : right)[(size_t) (start + j)];
-                            expected[ch][(size_t) (start + j)] = 0.0f + processCombSample (p, x, f.delay, f.wet, f.feedback, f.drive) * f.weight;
+                            expected[ch][(size_t) (start + j)] = 0.0f + processCombSample (plain[ch], x, f.delay, f.wet, f.feedback, f.drive)
+                                                                            * f.weight;
                         }
                     }
                 }
