@@ -241,38 +241,3 @@ inline float processCombSample (Channel& c, float x, float delay, float wet, flo
 {
     return processCombSample (c, x, delay, wet, feedback, drive, [] (float u) { return rationalTanh (u); });
 }
-
-// A FilterDelayChannel's rings with its scalar state copied out, for a run of samples that the
-// output cannot alias, so that the state stays in registers; store() writes it back.
-struct FilterDelayRun
-{
-    explicit FilterDelayRun (FilterDelayChannel& channel) noexcept
-        : source (channel), inputRing (channel.inputRing), outputRing (channel.outputRing),
-          a1 (channel.a1), a2 (channel.a2), a3 (channel.a3), k (channel.k), ic1 (channel.ic1), ic2 (channel.ic2),
-          feedbackLowPass (channel.feedbackLowPass), feedbackCoefficient (channel.feedbackCoefficient)
-    {
-    }
-
-    // Rereads the notch coefficients after the channel has been retuned.
-    void retune() noexcept
-    {
-        a1 = source.a1;
-        a2 = source.a2;
-        a3 = source.a3;
-        k = source.k;
-    }
-
-    void store() noexcept
-    {
-        source.ic1 = ic1;
-        source.ic2 = ic2;
-        source.feedbackLowPass = feedbackLowPass;
-    }
-
-    FilterDelayChannel& source;
-    RingBuffer& inputRing;
-    RingBuffer& outputRing;
-    float a1, a2, a3, k;
-    float ic1, ic2, feedbackLowPass;
-    const float feedbackCoefficient;
-};

@@ -1,6 +1,7 @@
 #include "dsp/FilterModule.h"
 
 #include "dsp/FilterCoefficientsBlock.h"
+#include "dsp/FilterComb.h"
 #include "dsp/FilterGains.h"
 #include "dsp/SmoothedTarget.h"
 
@@ -180,9 +181,6 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
 
     if (modeActive[ladderFilter])
     {
-        for (int ch = 0; ch < channels; ++ch)
-            ladderBuffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
-
         processLadder (channels, n, lowCutoff.getTargetValue(), highCutoff.getTargetValue(), settings);
     }
 
@@ -252,9 +250,9 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
                 continue;
             }
 
-            if (numActiveModes == 1 && activeModes[0] == combFilter)
+            if (numActiveModes == 1 && (activeModes[0] == ladderFilter || activeModes[0] == combFilter))
             {
-                runLocalStates<combFilter, true> (out, dry, channels, start, count, step);
+                runRampsAhead (activeModes[0], out, dry, channels, start, count, v);
                 continue;
             }
 
@@ -396,14 +394,15 @@ void FilterModule::processLadder (int numChannels, int numSamples, float lowCuto
     ladders.setResonance (resonance);
     ladders.setDrive (driveAmount);
 
-    // The ladder indexes its saturation table with the input: keep NaN out of it.
+    // The ladder runs on a copy of the input, and indexes its saturation table with it: keep
+    // NaN out of it.
     for (int ch = 0; ch < numChannels; ++ch)
     {
+        const auto* input = dryBuffer.getReadPointer (ch);
         auto* samples = ladderBuffer.getWritePointer (ch);
 
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (input[i]) ? input[i] : 0.0f;
     }
 
     ladders.process (ladderBuffer.getArrayOfWritePointers(), numChannels, numSamples);
@@ -1198,27 +1197,174 @@ void FilterModule::runLocalStates (float* const* out, const float* const* dry, i
     }
     else
     {
-        FilterDelayRun runs[kMaxChannels] = { FilterDelayRun (delayChannels[0]), FilterDelayRun (delayChannels[1]) };
+        // The comb with its ramps at rest: one frame for the run (while they move, runRampsAhead
+        // runs the comb).
+        static_assert (! moving, "the moving comb runs through runRampsAhead");
+        const auto& v = step (0);
+        const auto& notch = delayChannels[0];
+        const CombFrame held { combDelay, v.combWet, v.combFeedback, v.drive, v.modeWeight[combFilter],
+                               notch.a1, notch.a2, notch.a3, notch.k };
+        runCombFrames (delayChannels, channels, out, dry, start, count, [&held] (int) -> const CombFrame& { return held; });
+    }
+}
+
+void FilterModule::stepRampsAhead (int count, float (*columns)[kChunk]) noexcept
+{
+    // Ramp by ramp on a copy, whose state stays in registers: each ramp takes the same steps
+    // in the same order as when all step together.
+    for (int r = 0; r < numMovingRamps; ++r)
+    {
+        auto ramp = this->*movingRamps[r].ramp;
+
+        for (int j = 0; j < count; ++j)
+            columns[r][j] = ramp.getNextValue();
+
+        this->*movingRamps[r].ramp = ramp;
+    }
+
+    for (int w = 0; w < numMovingWeights; ++w)
+    {
+        auto ramp = modeWeight[movingWeights[w]];
+
+        for (int j = 0; j < count; ++j)
+            columns[numMovingRamps + w][j] = ramp.getNextValue();
+
+        modeWeight[movingWeights[w]] = ramp;
+    }
+}
+
+void FilterModule::runRampsAhead (int mode, float* const* out, const float* const* dry, int channels, int start,
+                                  int count, RampValues& v) noexcept
+{
+    // The ladder and the comb alone, while the ramps move: the ladder needs only the engage
+    // and weight ramps, and the comb tunes from its own, so the ramps step ahead of the chunk,
+    // the comb's delays and notches follow, and no frame retunes the characters one by one.
+    float columns[16 + kNumFilterModes][kChunk];
+    stepRampsAhead (count, columns);
+
+    // A ramp's value at step j: its column while it moves, else its resting value.
+    const auto column = [&] (float RampValues::*field) -> const float*
+    {
+        for (int r = 0; r < numMovingRamps; ++r)
+            if (movingRamps[r].value == field)
+                return columns[r];
+
+        return nullptr;
+    };
+
+    const float* weightColumn = nullptr;
+
+    for (int w = 0; w < numMovingWeights; ++w)
+        if (movingWeights[w] == mode)
+            weightColumn = columns[numMovingRamps + w];
+
+    const auto at = [] (const float* values, float resting, int j) { return values != nullptr ? values[j] : resting; };
+
+    const auto* engageColumn = column (&RampValues::engage);
+    const auto restingEngage = v.engage, restingWeight = v.modeWeight[mode];
+
+    if (mode == ladderFilter)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* wet = ladderBuffer.getReadPointer (ch, start);
+            const auto* x = dry[ch] + start;
+            auto* y = out[ch] + start;
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto engaged = at (engageColumn, restingEngage, j);
+                auto value = wet[j];
+
+                if (engaged < 1.0f)
+                    value = x[j] + (value - x[j]) * engaged;
+
+                y[j] = 0.0f + value * at (weightColumn, restingWeight, j);
+            }
+        }
+    }
+    else
+    {
+        const auto* frequencyColumn = column (&RampValues::combFrequency);
+        const auto* qColumn = column (&RampValues::combQ);
+        const auto* wetColumn = column (&RampValues::combWet);
+        const auto* feedbackColumn = column (&RampValues::combFeedback);
+        const auto* driveColumn = column (&RampValues::drive);
+        const auto size = (float) delayChannels[0].inputRing.size();
+        auto& notch = delayChannels[0];
+
+        // As tuneActiveCharacters: a notch from the chunk's block of them while it moves, else
+        // the one held, retuned when the comb's frequency or Q left it.
+        if (! chunkGains.notch && (v.combFrequency != combTunedFrequency || v.combQ != combTunedQ))
+        {
+            combTunedFrequency = v.combFrequency;
+            combTunedQ = v.combQ;
+            notch.setNotch (v.combFrequency, v.combQ);
+        }
+
+        // The delays in a loop of their own, which vectorises.
+        float hz[kChunk], delays[kChunk];
+
+        for (int j = 0; j < count; ++j)
+            hz[j] = at (frequencyColumn, v.combFrequency, j);
+
+        for (int j = 0; j < count; ++j)
+            delays[j] = juce::jlimit (2.0f, size - 2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz[j]))));
+
+        CombFrame frames[kChunk];
 
         for (int j = 0; j < count; ++j)
         {
-            const auto& v = step (j);
+            auto& f = frames[j];
+            f.delay = delays[j];
+            f.wet = at (wetColumn, v.combWet, j);
+            f.feedback = at (feedbackColumn, v.combFeedback, j);
+            f.drive = at (driveColumn, v.drive, j);
+            f.weight = at (weightColumn, restingWeight, j);
 
-            // Retuning moves the notch of the channels themselves.
-            if constexpr (moving)
-                for (int ch = 0; ch < channels; ++ch)
-                    runs[ch].retune();
-
-            const auto i = start + j;
-
-            for (int ch = 0; ch < channels; ++ch)
-                out[ch][i] = 0.0f + processCombSample (runs[ch], dry[ch][i], combDelay, v.combWet, v.combFeedback, v.drive)
-                                        * v.modeWeight[mode];
+            if (chunkGains.notch)
+            {
+                f.a1 = chunkNotch[0][j];
+                f.a2 = chunkNotch[1][j];
+                f.a3 = chunkNotch[2][j];
+                f.k = chunkNotch[3][j];
+            }
+            else
+            {
+                f.a1 = notch.a1;
+                f.a2 = notch.a2;
+                f.a3 = notch.a3;
+                f.k = notch.k;
+            }
         }
 
-        for (int ch = 0; ch < channels; ++ch)
-            runs[ch].store();
+        runCombFrames (delayChannels, channels, out, dry, start, count, [&frames] (int j) -> const CombFrame& { return frames[j]; });
+
+        const auto& last = frames[count - 1];
+        combDelay = last.delay;
+
+        if (chunkGains.notch)
+        {
+            combTunedFrequency = at (frequencyColumn, v.combFrequency, count - 1);
+            combTunedQ = at (qColumn, v.combQ, count - 1);
+        }
+
+        // Both channels have the same rate, so the same notch.
+        for (auto& channel : delayChannels)
+        {
+            channel.a1 = last.a1;
+            channel.a2 = last.a2;
+            channel.a3 = last.a3;
+            channel.k = last.k;
+        }
     }
+
+    // The values reached, as stepping frame by frame leaves them.
+    for (int r = 0; r < numMovingRamps; ++r)
+        v.*movingRamps[r].value = columns[r][count - 1];
+
+    for (int w = 0; w < numMovingWeights; ++w)
+        v.modeWeight[movingWeights[w]] = columns[numMovingRamps + w][count - 1];
 }
 
 bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,

@@ -147,6 +147,13 @@ private:
     int numMovingWeights = 0;
 
     static constexpr int kChunk = 64;
+
+    // Steps every moving ramp `count` times, ramp by ramp; columns[r] gets the values of
+    // movingRamps[r], then those of the moving weights.
+    void stepRampsAhead (int count, float (*columns)[kChunk]) noexcept;
+    void runRampsAhead (int mode, float* const* out, const float* const* dry, int channels, int start, int count,
+                        RampValues& v) noexcept;
+
     float chunkLowGain[kChunk], chunkHighGain[kChunk], chunkMs20Low[kChunk], chunkMs20High[kChunk];
 
     struct ChunkGains

@@ -1,6 +1,8 @@
 #include "dsp/LadderPair.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -30,6 +32,11 @@ LadderPair::LadderPair()
 
     low.setMode (false);
     high.setMode (true);
+
+    for (int i = 0; i < Table::numPoints; ++i)
+        pairs[i] = { saturation.data[i], saturation.data[i + 1] - saturation.data[i] };
+
+    pairs[Table::numPoints] = { saturation.data[Table::numPoints], 0.0f };
 }
 
 void LadderPair::prepare (double sampleRate) noexcept
@@ -68,119 +75,231 @@ void LadderPair::setDrive (float drive) noexcept
 #if defined (__SSE2__)
 namespace
 {
-    // Two channels in the low lanes of one register: the same IEEE operations as the scalar
-    // code, lane by lane.
-    inline __m128 at (float a, float b) noexcept { return _mm_setr_ps (a, b, 0.0f, 0.0f); }
-    inline float lane0 (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
-    inline float lane1 (__m128 v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); }
+    // The four lanes: the low-pass ladder's left and right channels, then the high-pass's.
+    inline __m128 lanes (float lowValue, float highValue) noexcept
+    {
+        return _mm_setr_ps (lowValue, lowValue, highValue, highValue);
+    }
+
+    // What a sample of each ladder takes from its smoothers, as the framework derives it.
+    // fourth = b0^4, the fourth stage's gain from the first stage's input; fourthFromFeedback
+    // = b0^4 resonance, from the saturated feedback.
+    struct Tuning
+    {
+        __m128 a1, b0, b1, resonance, fourth, fourthFromFeedback;
+    };
+
+    inline Tuning tuningOf (__m128 cutoffTransform, __m128 scaledResonance) noexcept
+    {
+        const auto g = _mm_add_ps (_mm_mul_ps (cutoffTransform, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
+        const auto b0 = _mm_mul_ps (g, _mm_set1_ps ((float) 0.76923076923));
+        const auto resonance = _mm_mul_ps (scaledResonance, _mm_set1_ps (-4.0f));
+        const auto squared = _mm_mul_ps (b0, b0);
+        const auto fourth = _mm_mul_ps (squared, squared);
+        return { cutoffTransform, b0, _mm_mul_ps (g, _mm_set1_ps ((float) 0.23076923076)), resonance, fourth,
+                 _mm_mul_ps (fourth, resonance) };
+    }
+
+    inline float lane (__m128 v, int index) noexcept
+    {
+        switch (index)
+        {
+            case 0:  return _mm_cvtss_f32 (v);
+            case 1:  return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1));
+            case 2:  return _mm_cvtss_f32 (_mm_movehl_ps (v, v));
+            default: return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 3));
+        }
+    }
+
 }
 
-void LadderPair::processStereo (float* left, float* right, int numSamples) noexcept
+void LadderPair::processLanes (float* left, float* right, int numSamples) noexcept
 {
-    const auto table = saturation;
-    const auto lo = _mm_set1_ps (table.minInput), hi = _mm_set1_ps (table.maxInput);
-    const auto scaler = _mm_set1_ps (table.scaler), offset = _mm_set1_ps (table.offset);
+    const auto stereo = left != right;
+    const auto lo = _mm_set1_ps (saturation.minInput), hi = _mm_set1_ps (saturation.maxInput);
+    const auto scaler = _mm_set1_ps (saturation.scaler), offset = _mm_set1_ps (saturation.offset);
+    const auto* const table = pairs;
 
     // jlimit, then the table's index and interpolation; a NaN reads as the low end.
-    const auto saturate = [&] (__m128 value)
+    const auto saturate = [lo, hi, scaler, offset, table] (__m128 value)
     {
         const auto index = _mm_add_ps (_mm_mul_ps (scaler, _mm_min_ps (_mm_max_ps (value, lo), hi)), offset);
         const auto whole = _mm_cvttps_epi32 (index);
         const auto f = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
-        const auto i0 = _mm_cvtsi128_si32 (whole);
-        const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 1));
-        const auto x0 = at (table.data[i0], table.data[i1]);
-        const auto x1 = at (table.data[i0 + 1], table.data[i1 + 1]);
-        return _mm_add_ps (x0, _mm_mul_ps (f, _mm_sub_ps (x1, x0)));
-    };
-
-    struct Stage
-    {
-        Ladder& ladder;
-        __m128 s[5], A[5];
-        __m128 drive, drive2, gain, gain2, comp;
-
-        explicit Stage (Ladder& l) noexcept
-            : ladder (l),
-              drive (_mm_set1_ps (l.drive)), drive2 (_mm_set1_ps (l.drive2)),
-              gain (_mm_set1_ps (l.gain)), gain2 (_mm_set1_ps (l.gain2)), comp (_mm_set1_ps (l.comp))
+        const auto first = (uint64_t) _mm_cvtsi128_si64 (whole);
+        const auto second = (uint64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (whole, whole));
+        const auto pairAt = [table] (uint64_t i)
         {
-            for (int k = 0; k < 5; ++k)
-            {
-                s[k] = at (l.state[0][k], l.state[1][k]);
-                A[k] = _mm_set1_ps (l.A[k]);
-            }
-        }
-
-        void store() noexcept
-        {
-            for (int k = 0; k < 5; ++k)
-            {
-                ladder.state[0][k] = lane0 (s[k]);
-                ladder.state[1][k] = lane1 (s[k]);
-            }
-        }
-    };
-
-    Stage stages[] = { Stage (low), Stage (high) };
-
-    const auto step = [&] (Stage& t, __m128 input)
-    {
-        t.ladder.updateSmoothers();
-        const auto a1 = _mm_set1_ps (t.ladder.cutoffTransformValue);
-        const auto g = _mm_add_ps (_mm_mul_ps (a1, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
-        const auto b0 = _mm_mul_ps (g, _mm_set1_ps ((float) 0.76923076923));
-        const auto b1 = _mm_mul_ps (g, _mm_set1_ps ((float) 0.23076923076));
-        const auto resonance = _mm_mul_ps (_mm_set1_ps (t.ladder.scaledResonanceValue), _mm_set1_ps (-4.0f));
-
-        const auto dx = _mm_mul_ps (t.gain, saturate (_mm_mul_ps (t.drive, input)));
-        const auto fed = _mm_mul_ps (t.gain2, saturate (_mm_mul_ps (t.drive2, t.s[4])));
-        const auto a = _mm_add_ps (dx, _mm_mul_ps (resonance, _mm_sub_ps (fed, _mm_mul_ps (dx, t.comp))));
-
-        const auto next = [&] (__m128 older, __m128 same, __m128 previous)
-        {
-            return _mm_add_ps (_mm_add_ps (_mm_mul_ps (b1, older), _mm_mul_ps (a1, same)), _mm_mul_ps (b0, previous));
+            return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (table + (uint32_t) i)));
         };
-
-        const auto b = next (t.s[0], t.s[1], a);
-        const auto c = next (t.s[1], t.s[2], b);
-        const auto d = next (t.s[2], t.s[3], c);
-        const auto e = next (t.s[3], t.s[4], d);
-
-        t.s[0] = a;
-        t.s[1] = b;
-        t.s[2] = c;
-        t.s[3] = d;
-        t.s[4] = e;
-
-        return _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (a, t.A[0]), _mm_mul_ps (b, t.A[1])),
-                                                   _mm_mul_ps (c, t.A[2])),
-                                       _mm_mul_ps (d, t.A[3])),
-                           _mm_mul_ps (e, t.A[4]));
+        const auto p01 = _mm_unpacklo_ps (pairAt (first), pairAt (first >> 32));
+        const auto p23 = _mm_unpacklo_ps (pairAt (second), pairAt (second >> 32));
+        return _mm_add_ps (_mm_movelh_ps (p01, p23), _mm_mul_ps (f, _mm_movehl_ps (p23, p01)));
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto drive = lanes (low.drive, high.drive), drive2 = lanes (low.drive2, high.drive2);
+    const auto gain = lanes (low.gain, high.gain), gain2 = lanes (low.gain2, high.gain2);
+    const auto comp = lanes (low.comp, high.comp);
+    __m128 A[5], s[5];
+
+    for (int k = 0; k < 5; ++k)
     {
-        const auto y = step (stages[1], step (stages[0], at (left[i], right[i])));
-        left[i] = lane0 (y);
-        right[i] = lane1 (y);
+        A[k] = lanes (low.A[k], high.A[k]);
+        s[k] = _mm_setr_ps (low.state[0][k], low.state[stereo ? 1 : 0][k], high.state[0][k], high.state[stereo ? 1 : 0][k]);
     }
 
-    for (auto& t : stages)
-        t.store();
+    // One pass of `count` samples from `start`: pass t steps the low-pass ladder on sample t and
+    // the high-pass on sample t - 2, the low-pass's output of two passes before; in the first
+    // two and last two passes the lanes with no sample keep their state.
+    const auto run = [&] (int start, int count, auto&& tuningAt)
+    {
+        auto* const l = left + start;
+        auto* const r = right + start;
+        auto older = _mm_setzero_ps(), old = _mm_setzero_ps();
+
+        const auto pass = [&] (int t, auto edge)
+        {
+            const auto x = t < count ? _mm_unpacklo_ps (_mm_load_ss (l + t), _mm_load_ss (r + t)) : _mm_setzero_ps();
+            const auto input = _mm_movelh_ps (x, older);
+            const Tuning& tuning = tuningAt (t);
+
+            const auto dx = _mm_mul_ps (gain, saturate (_mm_mul_ps (drive, input)));
+            const auto fed = _mm_mul_ps (gain2, saturate (_mm_mul_ps (drive2, s[4])));
+            const auto a = _mm_add_ps (dx, _mm_mul_ps (tuning.resonance, _mm_sub_ps (fed, _mm_mul_ps (dx, comp))));
+
+            const auto next = [&tuning] (__m128 earlier, __m128 same, __m128 previous)
+            {
+                return _mm_add_ps (_mm_add_ps (_mm_mul_ps (tuning.b1, earlier), _mm_mul_ps (tuning.a1, same)),
+                                   _mm_mul_ps (tuning.b0, previous));
+            };
+
+            const auto b = next (s[0], s[1], a);
+            const auto c = next (s[1], s[2], b);
+            const auto d = next (s[2], s[3], c);
+
+            // The fourth stage's new state, which the next sample's feedback waits on, expanded
+            // from the feedback value: e = b0^4 a + the stages' carried terms, with a itself split
+            // into its feedback and input parts. Equal to e in exact arithmetic; rounded in
+            // another order it keeps the ladder within 1e-5 of the framework's, and the loop
+            // waits on two steps after the saturation in place of twelve.
+            const auto carried = [&tuning] (__m128 earlier, __m128 same)
+            {
+                return _mm_add_ps (_mm_mul_ps (tuning.b1, earlier), _mm_mul_ps (tuning.a1, same));
+            };
+
+            auto terms = carried (s[0], s[1]);
+            terms = _mm_add_ps (_mm_mul_ps (tuning.b0, terms), carried (s[1], s[2]));
+            terms = _mm_add_ps (_mm_mul_ps (tuning.b0, terms), carried (s[2], s[3]));
+            terms = _mm_add_ps (_mm_mul_ps (tuning.b0, terms), carried (s[3], s[4]));
+            const auto inputPart = _mm_sub_ps (dx, _mm_mul_ps (tuning.resonance, _mm_mul_ps (dx, comp)));
+            const auto e = _mm_add_ps (_mm_mul_ps (tuning.fourthFromFeedback, fed),
+                                       _mm_add_ps (_mm_mul_ps (tuning.fourth, inputPart), terms));
+            const __m128 stepped[5] = { a, b, c, d, e };
+
+            if constexpr (decltype (edge)::value)
+            {
+                const auto lowOn = t < count ? -1 : 0, highOn = t >= 2 ? -1 : 0;
+                const auto on = _mm_castsi128_ps (_mm_setr_epi32 (lowOn, lowOn, highOn, highOn));
+
+                for (int k = 0; k < 5; ++k)
+                    s[k] = _mm_or_ps (_mm_and_ps (on, stepped[k]), _mm_andnot_ps (on, s[k]));
+            }
+            else
+            {
+                for (int k = 0; k < 5; ++k)
+                    s[k] = stepped[k];
+            }
+
+            const auto y = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (a, A[0]), _mm_mul_ps (b, A[1])),
+                                                               _mm_mul_ps (c, A[2])),
+                                                   _mm_mul_ps (d, A[3])),
+                                       _mm_mul_ps (e, A[4]));
+
+            if (t >= 2)
+            {
+                l[t - 2] = lane (y, 2);
+                r[t - 2] = lane (y, 3);
+            }
+
+            older = old;
+            old = y;
+        };
+
+        int t = 0;
+
+        for (; t < std::min (2, count); ++t)
+            pass (t, std::true_type {});
+
+        for (; t < count; ++t)
+            pass (t, std::false_type {});
+
+        for (; t < count + 2; ++t)
+            pass (t, std::true_type {});
+    };
+
+    const auto moving = low.cutoffTransformSmoother.isSmoothing() || low.scaledResonanceSmoother.isSmoothing()
+                        || high.cutoffTransformSmoother.isSmoothing() || high.scaledResonanceSmoother.isSmoothing();
+
+    if (! moving)
+    {
+        // Smoothers at rest give their targets at every step.
+        low.updateSmoothers();
+        high.updateSmoothers();
+        const auto held = tuningOf (lanes (low.cutoffTransformValue, high.cutoffTransformValue),
+                                    lanes (low.scaledResonanceValue, high.scaledResonanceValue));
+        run (0, numSamples, [&held] (int) -> const Tuning& { return held; });
+    }
+    else
+    {
+        // The smoothers step inside the passes, on copies kept in registers: their steps do not
+        // wait on the ladders and fill the time the ladders' feedback loops leave free.
+        auto lowCutoff = low.cutoffTransformSmoother, lowResonance = low.scaledResonanceSmoother;
+        auto highCutoff = high.cutoffTransformSmoother, highResonance = high.scaledResonanceSmoother;
+        auto lowValues = std::make_pair (low.cutoffTransformValue, low.scaledResonanceValue);
+        auto highValues = std::make_pair (high.cutoffTransformValue, high.scaledResonanceValue);
+        Tuning tuning {};
+
+        // Passes without a sample for a ladder keep its last tuning.
+        run (0, numSamples, [&] (int t) -> const Tuning&
+        {
+            if (t < numSamples)
+                lowValues = { lowCutoff.getNextValue(), lowResonance.getNextValue() };
+
+            if (t >= 2)
+                highValues = { highCutoff.getNextValue(), highResonance.getNextValue() };
+
+            tuning = tuningOf (lanes (lowValues.first, highValues.first), lanes (lowValues.second, highValues.second));
+            return tuning;
+        });
+
+        low.cutoffTransformSmoother = lowCutoff;
+        low.scaledResonanceSmoother = lowResonance;
+        high.cutoffTransformSmoother = highCutoff;
+        high.scaledResonanceSmoother = highResonance;
+        std::tie (low.cutoffTransformValue, low.scaledResonanceValue) = lowValues;
+        std::tie (high.cutoffTransformValue, high.scaledResonanceValue) = highValues;
+    }
+
+    for (int k = 0; k < 5; ++k)
+    {
+        low.state[0][k] = lane (s[k], 0);
+        high.state[0][k] = lane (s[k], 2);
+
+        if (stereo)
+        {
+            low.state[1][k] = lane (s[k], 1);
+            high.state[1][k] = lane (s[k], 3);
+        }
+    }
 }
 #endif
 
 void LadderPair::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
    #if defined (__SSE2__)
-    if (numChannels >= 2)
-    {
-        processStereo (channels[0], channels[1], numSamples);
-        return;
-    }
-   #endif
-
+    if (numChannels >= 1)
+        processLanes (channels[0], channels[numChannels >= 2 ? 1 : 0], numSamples);
+   #else
     // Local copies the audio pointers cannot alias, so that the states stay in registers.
     auto lowLadder = low;
     auto highLadder = high;
@@ -218,6 +337,7 @@ void LadderPair::process (float* const* channels, int numChannels, int numSample
 
     low = lowLadder;
     high = highLadder;
+   #endif
 }
 
 void LadderPair::Ladder::setMode (bool highPass) noexcept

@@ -4,8 +4,10 @@
 
 // The framework's ladder filter, juce::dsp::LadderFilter<float>, as a 24 dB low-pass into a
 // 24 dB high-pass, for up to two channels: the same coefficients, smoothers, saturation table
-// and arithmetic step for step. Both ladders and both channels run in one pass per sample, so
-// that their recursions overlap, in place of two block passes with a call per sample.
+// and steps, except that the fourth stage's state is expanded from the feedback so that the
+// feedback loop is short (within 1e-5 of the framework ladder). Both ladders and both channels
+// run in the four lanes of one register, the high-pass two samples behind the low-pass it is
+// fed by, so that each sample waits only on the ladders' own feedback loops.
 class LadderPair
 {
 public:
@@ -94,8 +96,18 @@ private:
         float cutoffFreqScaler = 0.0f;
     };
 
-    void processStereo (float* left, float* right, int numSamples) noexcept;
+    // Both channels (for one channel, both lanes of a ladder take it) in the lanes of a register.
+    void processLanes (float* left, float* right, int numSamples) noexcept;
 
     Table saturation;
+
+    // The table's value and its step to the next, side by side: x0 + f (x1 - x0) with x1 - x0
+    // read instead of taken, from one load per lane.
+    struct TablePair
+    {
+        float value, step;
+    };
+
+    TablePair pairs[Table::numPoints + 1];
     Ladder low, high;
 };

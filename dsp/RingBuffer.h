@@ -97,6 +97,33 @@ public:
 
     int size() const noexcept { return (int) storage.size(); }
 
+    // The ring's storage and write position as plain values, for a loop that keeps them in
+    // registers: the same reads and pushes as the ring's own. finish() hands the position back.
+    struct Cursor
+    {
+        float* storage;
+        uint32_t mask;
+        uint32_t writePosition;
+
+        // As the ring's readFractional (delay, unpushed).
+        float readFractional (FractionalDelay delay, uint32_t unpushed = 0) const noexcept
+        {
+            const auto newest = writePosition + unpushed - 1u - delay.whole;
+            const auto a = storage[(size_t) (newest & mask)];
+            const auto b = storage[(size_t) ((newest - 1u) & mask)];
+            return a + (b - a) * delay.frac;
+        }
+
+        void push (float x) noexcept
+        {
+            storage[(size_t) (writePosition & mask)] = x;
+            ++writePosition;
+        }
+    };
+
+    Cursor cursor() noexcept { return { storage.data(), (uint32_t) mask, writePosition }; }
+    void finish (const Cursor& c) noexcept { writePosition = c.writePosition; }
+
 private:
     std::vector<float> storage;
     int32_t mask = 0;

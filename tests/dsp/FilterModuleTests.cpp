@@ -1,3 +1,4 @@
+#include "dsp/FilterComb.h"
 #include "dsp/FilterModule.h"
 
 #include "support/AllocationCounter.h"
@@ -810,6 +811,86 @@ TEST (FilterCharacters, TheCombsSaturatedFeedbackStaysWithinItsBoundOfTanh)
 
         EXPECT_LT (worst, 1.0e-6) << "delay " << delay;
         EXPECT_GT (worst, 0.0) << "delay " << delay;
+    }
+}
+
+TEST (FilterCharacters, CombFramesGiveTheBitsOfTheCombSampleBySample)
+{
+    // The run of frames against processCombSample frame by frame, on one and two channels, in
+    // runs of several lengths: held and moving delays from the 2-sample minimum to past a run's
+    // length (where a stretch must end before it reads its own output), drive on and off, a
+    // notch that moves.
+    const auto left = signals::noise (6000, 0.9f, 71);
+    const auto right = signals::noise (6000, 0.5f, 72);
+
+    struct Case
+    {
+        const char* name;
+        float delayFrom, delayTo, drive;
+    };
+
+    const Case cases[] = { { "held 120", 120.0f, 120.0f, 0.3f },    { "held 2", 2.0f, 2.0f, 0.0f },
+                           { "held 2.9", 2.9f, 2.9f, 1.0f },        { "sweep 2 to 70", 2.0f, 70.0f, 0.6f },
+                           { "sweep 900 to 3", 900.0f, 3.0f, 0.0f }, { "held 47.5", 47.5f, 47.5f, 0.0001f } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto channels : { 1, 2 })
+        {
+            for (const auto run : { 1, 7, 64 })
+            {
+                FilterDelayChannel ours[2], plain[2];
+
+                for (auto* set : { ours, plain })
+                    for (int ch = 0; ch < 2; ++ch)
+                        set[ch].prepare (kRate);
+
+                std::vector<float> outs[2] = { left, right };
+                std::vector<float> expected[2] = { left, right };
+                const auto total = (int) left.size();
+
+                for (int start = 0; start < total; start += run)
+                {
+                    const auto count = std::min (run, total - start);
+                    CombFrame frames[64];
+
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const auto t = (float) (start + j) / (float) total;
+                        FilterDelayChannel notch;
+                        notch.prepare (kRate);
+                        notch.setNotch (200.0f + 5000.0f * t, 1.2f + 6.0f * t);
+                        frames[j] = { c.delayFrom + (c.delayTo - c.delayFrom) * t, 0.3f + 0.7f * t, 0.85f * (1.0f - t),
+                                      c.drive, 1.0f - 0.5f * t, notch.a1, notch.a2, notch.a3, notch.k };
+                    }
+
+                    float* outPointers[] = { outs[0].data(), outs[1].data() };
+                    const float* dryPointers[] = { left.data(), right.data() };
+                    runCombFrames (ours, channels, outPointers, dryPointers, start, count,
+                                   [&frames] (int j) -> const CombFrame& { return frames[j]; });
+
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const auto& f = frames[j];
+
+                        for (int ch = 0; ch < channels; ++ch)
+                        {
+                            f.tuneNotch (plain[ch]);
+                            const auto x = (ch == 0 ? left : right)[(size_t) (start + j)];
+                            expected[ch][(size_t) (start + j)] = 0.0f + processCombSample (plain[ch], x, f.delay, f.wet, f.feedback, f.drive)
+                                                                            * f.weight;
+                        }
+                    }
+                }
+
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    EXPECT_EQ (signals::firstDifference (outs[ch], expected[ch]), -1)
+                        << c.name << ", " << channels << " channels, runs of " << run << ", channel " << ch;
+                    EXPECT_NE (signals::firstDifference (outs[ch], ch == 0 ? left : right), -1) << c.name;
+                }
+            }
+        }
     }
 }
 

@@ -4,15 +4,18 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
-TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
+TEST (LadderPair, StaysWithinItsBoundOfTwoFrameworkLaddersInSeries)
 {
+    // Within 1e-5 of the framework's ladders on loud noise, at full resonance and drive too.
     // Settings change every block, as the filter module's do, with the smoothers mid-ramp;
-    // then a reset and a second prepare at another rate.
-    const auto left = signals::noise (6144, 0.9f, 41);
-    const auto right = signals::noise (6144, 0.6f, 42);
-    constexpr int block = 256;
+    // then a reset and a second prepare at another rate. Blocks of 1 and 7 samples start and
+    // end the high-pass two samples behind the low-pass in every block.
+    const auto left = signals::noise (24576, 0.9f, 41);
+    const auto right = signals::noise (24576, 0.6f, 42);
 
     struct Setting
     {
@@ -23,7 +26,8 @@ TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
                                  { 200.0f, 150.0f, 0.94f, 6.0f },  { 20000.0f, 5000.0f, 0.3f, 1.0f },
                                  { 20.0f, 20.0f, 0.94f, 3.0f },    { 12000.0f, 600.0f, 0.7f, 4.5f } };
 
-    for (const auto channels : { 1, 2 })
+    for (const auto& [channels, block] : { std::pair { 1, 256 }, std::pair { 2, 256 }, std::pair { 2, 1 },
+                                          std::pair { 1, 7 }, std::pair { 2, 7 } })
     {
         LadderPair pair;
         juce::dsp::LadderFilter<float> low, high;
@@ -43,7 +47,7 @@ TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
 
             for (int start = 0, index = 0; start < ours.getNumSamples(); start += block, ++index)
             {
-                if (index == 12)
+                if (index == 24576 / block / 2)
                 {
                     pair.reset();
                     low.reset();
@@ -63,19 +67,36 @@ TEST (LadderPair, MatchesTwoFrameworkLaddersInSeriesSampleForSample)
                     ladder->setDrive (s.drive);
                 }
 
+                const auto count = std::min (block, ours.getNumSamples() - start);
                 float* ourChannels[] = { ours.getWritePointer (0, start), ours.getWritePointer (1, start) };
-                pair.process (ourChannels, channels, block);
+                pair.process (ourChannels, channels, count);
 
                 juce::dsp::AudioBlock<float> theirBlock (theirs.getArrayOfWritePointers(), (size_t) channels,
-                                                         (size_t) start, (size_t) block);
+                                                         (size_t) start, (size_t) count);
                 const juce::dsp::ProcessContextReplacing<float> context (theirBlock);
                 low.process (context);
                 high.process (context);
             }
 
+            // The fourth stage's state is rounded in another order than the framework's.
             for (int ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (signals::firstDifference (signals::channel (ours, ch), signals::channel (theirs, ch)), -1)
-                    << channels << " channels at " << rate << ", channel " << ch;
+            {
+                const auto a = signals::channel (ours, ch), b = signals::channel (theirs, ch);
+
+                if (ch < channels)
+                {
+                    auto worst = 0.0;
+
+                    for (size_t i = 0; i < a.size(); ++i)
+                        worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+
+                    EXPECT_LT (worst, 1.0e-5) << channels << " channels at " << rate << " in blocks of " << block << ", channel " << ch;
+                }
+                else
+                {
+                    EXPECT_EQ (signals::firstDifference (a, b), -1) << "the channel left out";
+                }
+            }
 
             EXPECT_GT (signals::rms (signals::channel (ours, 0)), 0.01);
         }
