@@ -2,6 +2,7 @@
 
 #include "dsp/ChannelPair.h"
 #include "dsp/OnePole.h"
+#include "dsp/SaturationExpLog.h"
 #include "dsp/SaturationKernels.h"
 #include "dsp/SaturationVoicing.h"
 #include "dsp/SmoothedTarget.h"
@@ -484,6 +485,39 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             break;
     }
 
+    // The exponential curves take f and F of every input of the chunk four at a time.
+    constexpr auto tanhCurve = Mode == saturationMode::tape || Mode == saturationMode::transformer;
+    constexpr auto biasedTanhCurve = Mode == saturationMode::tube || Mode == saturationMode::air;
+    float pointValue[length];
+    double pointIntegral[length];
+    auto pointsGiven = false;
+
+    if constexpr (tanhCurve || biasedTanhCurve)
+    {
+        if (saturationExpLog::enabled())
+        {
+            float k[length], bias[length], offset[length], gain[length];
+
+            for (int i = 0; i < count; ++i)
+            {
+                for (int c = 0; c < width; ++c)
+                {
+                    k[width * i + c] = curves[i].k;
+                    bias[width * i + c] = curves[i].bias;
+                    offset[width * i + c] = curves[i].offset;
+                    gain[width * i + c] = curves[i].gain;
+                }
+            }
+
+            if constexpr (tanhCurve)
+                saturationExpLog::tanhCurvePoints (shaperIn, k, gain, width * count, pointValue, pointIntegral);
+            else
+                saturationExpLog::biasedTanhCurvePoints (shaperIn, k, bias, offset, gain, width * count, pointValue, pointIntegral);
+
+            pointsGiven = true;
+        }
+    }
+
     // The anti-aliased curve, channel by channel; a new curve makes the carried antiderivative stale.
     for (int c = 0; c < width; ++c)
     {
@@ -496,8 +530,12 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             if (frames[i].curveChanged)
                 memo.valid = false;
 
-            const auto in = shaperIn[width * i + c];
-            out[width * i + c] = saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], frames[i].effectiveDrive, memo);
+            const auto j = width * i + c;
+            const auto in = shaperIn[j];
+            const auto amount = frames[i].effectiveDrive;
+            out[j] = pointsGiven ? saturationKernels::saturateAntialiasedAt (Mode, in, previous, curves[i], amount, memo,
+                                                                             { pointValue[j], pointIntegral[j] })
+                                 : saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], amount, memo);
             previous = in;
         }
 
