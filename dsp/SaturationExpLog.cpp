@@ -3,6 +3,7 @@
 #include "dsp/SaturationExpLogTables.h"
 #include "dsp/SaturationKernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -198,49 +199,36 @@ namespace
         std::memcpy (p, lanes, sizeof (double) * (size_t) n);
     }
 
-    // exp (-2 |z|) and log (1 + exp (-2 |z|)) of four lanes; lanes the kernels do not cover
-    // go through the library.
-    struct ExpLogLanes
-    {
-        __m256d e, logOnePlusE;
-    };
+    // The values of a chunk go through one step at a time over the whole chunk (the exponential
+    // of each, then the logarithm of each, then the rest), so that the long chain of each
+    // value's steps overlaps with its neighbours'.
+    constexpr int kChunk = 64;
 
-    QUORVEL_FMA_KERNEL inline ExpLogLanes expLog4 (__m256d magnitude) noexcept
+    // e[i] = exp (-2 magnitude[i]) and l[i] = log (1 + e[i]) for i < n, n a multiple of 4;
+    // lanes the kernels do not cover go through the library.
+    QUORVEL_FMA_KERNEL inline void exponentialsAndLogarithms (const double* magnitude, double* e, double* l, int n) noexcept
     {
-        const auto argument = _mm256_mul_pd (_mm256_set1_pd (-2.0), magnitude);
-        int others = 0;
-        auto e = exp4 (argument, others);
-
-        if (others != 0)
+        for (int i = 0; i < n; i += 4)
         {
-            alignas (32) double a[4], lanes[4];
-            _mm256_store_pd (a, argument);
-            _mm256_store_pd (lanes, e);
+            const auto argument = _mm256_mul_pd (_mm256_set1_pd (-2.0), _mm256_load_pd (magnitude + i));
+            int others = 0;
+            _mm256_store_pd (e + i, exp4 (argument, others));
 
             for (int j = 0; j < 4; ++j)
                 if ((others >> j) & 1)
-                    lanes[j] = std::exp (a[j]);
-
-            e = _mm256_load_pd (lanes);
+                    e[i + j] = std::exp (-2.0 * magnitude[i + j]);
         }
 
-        const auto onePlusE = _mm256_add_pd (_mm256_set1_pd (1.0), e);
-        auto logOnePlusE = log4 (onePlusE, others);
-
-        if (others != 0)
+        for (int i = 0; i < n; i += 4)
         {
-            alignas (32) double x[4], lanes[4];
-            _mm256_store_pd (x, onePlusE);
-            _mm256_store_pd (lanes, logOnePlusE);
+            const auto onePlusE = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_load_pd (e + i));
+            int others = 0;
+            _mm256_store_pd (l + i, log4 (onePlusE, others));
 
             for (int j = 0; j < 4; ++j)
                 if ((others >> j) & 1)
-                    lanes[j] = std::log (x[j]);
-
-            logOnePlusE = _mm256_load_pd (lanes);
+                    l[i + j] = std::log (1.0 + e[i + j]);
         }
-
-        return { e, logOnePlusE };
     }
 
     // tanhFromExponential: the series below kTanhSeriesLimit, else (1 - e) / (1 + e) with z's sign.
@@ -267,20 +255,34 @@ namespace
     {
         const auto signBit = _mm256_set1_pd (-0.0);
         const auto ln2 = _mm256_set1_pd (saturationKernels::kLn2Double);
+        alignas (32) double z[kChunk], magnitude[kChunk], e[kChunk], l[kChunk];
 
-        for (int i = 0; i < n; i += 4)
+        for (int start = 0; start < n; start += kChunk)
         {
-            const auto lanes = n - i;
-            const auto xd = loadWidened (x + i, lanes);
-            const auto kd = loadWidened (k + i, lanes);
-            const auto gd = loadWidened (gain + i, lanes);
-            const auto z = _mm256_mul_pd (kd, xd);
-            const auto magnitude = _mm256_andnot_pd (signBit, z);
-            const auto el = expLog4 (magnitude);
+            const auto count = std::min (kChunk, n - start);
+            const auto padded = (count + 3) & ~3;
 
-            storeValues (_mm256_cvtpd_ps (_mm256_mul_pd (tanh4 (z, magnitude, el.e), gd)), value + i, lanes);
-            const auto f = _mm256_sub_pd (_mm256_add_pd (el.logOnePlusE, magnitude), ln2);
-            storeIntegrals (_mm256_mul_pd (_mm256_div_pd (f, kd), gd), integral + i, lanes);
+            for (int i = 0; i < padded; i += 4)
+            {
+                const auto lanes = count - i;
+                const auto product = _mm256_mul_pd (loadWidened (k + start + i, lanes), loadWidened (x + start + i, lanes));
+                _mm256_store_pd (z + i, product);
+                _mm256_store_pd (magnitude + i, _mm256_andnot_pd (signBit, product));
+            }
+
+            exponentialsAndLogarithms (magnitude, e, l, padded);
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                const auto lanes = count - i;
+                const auto kd = loadWidened (k + start + i, lanes);
+                const auto gd = loadWidened (gain + start + i, lanes);
+                const auto m = _mm256_load_pd (magnitude + i);
+                const auto t = tanh4 (_mm256_load_pd (z + i), m, _mm256_load_pd (e + i));
+                storeValues (_mm256_cvtpd_ps (_mm256_mul_pd (t, gd)), value + start + i, lanes);
+                const auto f = _mm256_sub_pd (_mm256_add_pd (_mm256_load_pd (l + i), m), ln2);
+                storeIntegrals (_mm256_mul_pd (_mm256_div_pd (f, kd), gd), integral + start + i, lanes);
+            }
         }
     }
 
@@ -289,25 +291,41 @@ namespace
     {
         const auto signBit = _mm256_set1_pd (-0.0);
         const auto ln2 = _mm256_set1_pd (saturationKernels::kLn2Double);
+        alignas (32) double z[kChunk], magnitude[kChunk], e[kChunk], l[kChunk];
 
-        for (int i = 0; i < n; i += 4)
+        for (int start = 0; start < n; start += kChunk)
         {
-            const auto lanes = n - i;
-            const auto xd = loadWidened (x + i, lanes);
-            const auto kd = loadWidened (k + i, lanes);
-            const auto z = _mm256_mul_pd (_mm256_add_pd (xd, loadWidened (bias + i, lanes)), kd);
-            const auto magnitude = _mm256_andnot_pd (signBit, z);
-            const auto el = expLog4 (magnitude);
+            const auto count = std::min (kChunk, n - start);
+            const auto padded = (count + 3) & ~3;
 
-            // The value in float, as the curve itself computes it.
-            const auto offsetF = loadFloats (offset + i, lanes);
-            const auto gainF = loadFloats (gain + i, lanes);
-            const auto t = _mm256_cvtpd_ps (tanh4 (z, magnitude, el.e));
-            storeValues (_mm_mul_ps (_mm_sub_ps (t, offsetF), gainF), value + i, lanes);
+            for (int i = 0; i < padded; i += 4)
+            {
+                const auto lanes = count - i;
+                const auto shifted = _mm256_add_pd (loadWidened (x + start + i, lanes), loadWidened (bias + start + i, lanes));
+                const auto product = _mm256_mul_pd (shifted, loadWidened (k + start + i, lanes));
+                _mm256_store_pd (z + i, product);
+                _mm256_store_pd (magnitude + i, _mm256_andnot_pd (signBit, product));
+            }
 
-            const auto f = _mm256_sub_pd (_mm256_add_pd (el.logOnePlusE, magnitude), ln2);
-            const auto shifted = _mm256_sub_pd (_mm256_div_pd (f, kd), _mm256_mul_pd (xd, _mm256_cvtps_pd (offsetF)));
-            storeIntegrals (_mm256_mul_pd (shifted, _mm256_cvtps_pd (gainF)), integral + i, lanes);
+            exponentialsAndLogarithms (magnitude, e, l, padded);
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                const auto lanes = count - i;
+                const auto xd = loadWidened (x + start + i, lanes);
+                const auto kd = loadWidened (k + start + i, lanes);
+                const auto m = _mm256_load_pd (magnitude + i);
+
+                // The value in float, as the curve itself computes it.
+                const auto offsetF = loadFloats (offset + start + i, lanes);
+                const auto gainF = loadFloats (gain + start + i, lanes);
+                const auto t = _mm256_cvtpd_ps (tanh4 (_mm256_load_pd (z + i), m, _mm256_load_pd (e + i)));
+                storeValues (_mm_mul_ps (_mm_sub_ps (t, offsetF), gainF), value + start + i, lanes);
+
+                const auto f = _mm256_sub_pd (_mm256_add_pd (_mm256_load_pd (l + i), m), ln2);
+                const auto shiftedF = _mm256_sub_pd (_mm256_div_pd (f, kd), _mm256_mul_pd (xd, _mm256_cvtps_pd (offsetF)));
+                storeIntegrals (_mm256_mul_pd (shiftedF, _mm256_cvtps_pd (gainF)), integral + start + i, lanes);
+            }
         }
     }
 
