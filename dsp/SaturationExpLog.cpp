@@ -250,8 +250,10 @@ namespace
         return _mm256_blendv_pd (withSign, series, inSeries);
     }
 
-    QUORVEL_FMA_KERNEL void tanhCurvePointsWide (const float* x, const float* k, const float* gain, int n,
-                                                 float* value, double* integral) noexcept
+    // f and F of the tanh curves (bias and offset unused) or of the biased tanh curves.
+    template <bool biased>
+    QUORVEL_FMA_KERNEL inline void curvePointsWide (const float* x, const float* k, const float* bias, const float* offset,
+                                                    const float* gain, int n, float* value, double* integral) noexcept
     {
         const auto signBit = _mm256_set1_pd (-0.0);
         const auto ln2 = _mm256_set1_pd (saturationKernels::kLn2Double);
@@ -265,7 +267,10 @@ namespace
             for (int i = 0; i < padded; i += 4)
             {
                 const auto lanes = count - i;
-                const auto product = _mm256_mul_pd (loadWidened (k + start + i, lanes), loadWidened (x + start + i, lanes));
+                const auto kd = loadWidened (k + start + i, lanes);
+                const auto xd = loadWidened (x + start + i, lanes);
+                const auto product = biased ? _mm256_mul_pd (_mm256_add_pd (xd, loadWidened (bias + start + i, lanes)), kd)
+                                            : _mm256_mul_pd (kd, xd);
                 _mm256_store_pd (z + i, product);
                 _mm256_store_pd (magnitude + i, _mm256_andnot_pd (signBit, product));
             }
@@ -276,57 +281,40 @@ namespace
             {
                 const auto lanes = count - i;
                 const auto kd = loadWidened (k + start + i, lanes);
-                const auto gd = loadWidened (gain + start + i, lanes);
                 const auto m = _mm256_load_pd (magnitude + i);
                 const auto t = tanh4 (_mm256_load_pd (z + i), m, _mm256_load_pd (e + i));
-                storeValues (_mm256_cvtpd_ps (_mm256_mul_pd (t, gd)), value + start + i, lanes);
                 const auto f = _mm256_sub_pd (_mm256_add_pd (_mm256_load_pd (l + i), m), ln2);
-                storeIntegrals (_mm256_mul_pd (_mm256_div_pd (f, kd), gd), integral + start + i, lanes);
+
+                if constexpr (biased)
+                {
+                    // The value in float, as the curve itself computes it.
+                    const auto xd = loadWidened (x + start + i, lanes);
+                    const auto offsetF = loadFloats (offset + start + i, lanes);
+                    const auto gainF = loadFloats (gain + start + i, lanes);
+                    storeValues (_mm_mul_ps (_mm_sub_ps (_mm256_cvtpd_ps (t), offsetF), gainF), value + start + i, lanes);
+                    const auto shifted = _mm256_sub_pd (_mm256_div_pd (f, kd), _mm256_mul_pd (xd, _mm256_cvtps_pd (offsetF)));
+                    storeIntegrals (_mm256_mul_pd (shifted, _mm256_cvtps_pd (gainF)), integral + start + i, lanes);
+                }
+                else
+                {
+                    const auto gd = loadWidened (gain + start + i, lanes);
+                    storeValues (_mm256_cvtpd_ps (_mm256_mul_pd (t, gd)), value + start + i, lanes);
+                    storeIntegrals (_mm256_mul_pd (_mm256_div_pd (f, kd), gd), integral + start + i, lanes);
+                }
             }
         }
+    }
+
+    QUORVEL_FMA_KERNEL void tanhCurvePointsWide (const float* x, const float* k, const float* gain, int n,
+                                                 float* value, double* integral) noexcept
+    {
+        curvePointsWide<false> (x, k, nullptr, nullptr, gain, n, value, integral);
     }
 
     QUORVEL_FMA_KERNEL void biasedTanhCurvePointsWide (const float* x, const float* k, const float* bias, const float* offset,
                                                        const float* gain, int n, float* value, double* integral) noexcept
     {
-        const auto signBit = _mm256_set1_pd (-0.0);
-        const auto ln2 = _mm256_set1_pd (saturationKernels::kLn2Double);
-        alignas (32) double z[kChunk], magnitude[kChunk], e[kChunk], l[kChunk];
-
-        for (int start = 0; start < n; start += kChunk)
-        {
-            const auto count = std::min (kChunk, n - start);
-            const auto padded = (count + 3) & ~3;
-
-            for (int i = 0; i < padded; i += 4)
-            {
-                const auto lanes = count - i;
-                const auto shifted = _mm256_add_pd (loadWidened (x + start + i, lanes), loadWidened (bias + start + i, lanes));
-                const auto product = _mm256_mul_pd (shifted, loadWidened (k + start + i, lanes));
-                _mm256_store_pd (z + i, product);
-                _mm256_store_pd (magnitude + i, _mm256_andnot_pd (signBit, product));
-            }
-
-            exponentialsAndLogarithms (magnitude, e, l, padded);
-
-            for (int i = 0; i < padded; i += 4)
-            {
-                const auto lanes = count - i;
-                const auto xd = loadWidened (x + start + i, lanes);
-                const auto kd = loadWidened (k + start + i, lanes);
-                const auto m = _mm256_load_pd (magnitude + i);
-
-                // The value in float, as the curve itself computes it.
-                const auto offsetF = loadFloats (offset + start + i, lanes);
-                const auto gainF = loadFloats (gain + start + i, lanes);
-                const auto t = _mm256_cvtpd_ps (tanh4 (_mm256_load_pd (z + i), m, _mm256_load_pd (e + i)));
-                storeValues (_mm_mul_ps (_mm_sub_ps (t, offsetF), gainF), value + start + i, lanes);
-
-                const auto f = _mm256_sub_pd (_mm256_add_pd (_mm256_load_pd (l + i), m), ln2);
-                const auto shiftedF = _mm256_sub_pd (_mm256_div_pd (f, kd), _mm256_mul_pd (xd, _mm256_cvtps_pd (offsetF)));
-                storeIntegrals (_mm256_mul_pd (shiftedF, _mm256_cvtps_pd (gainF)), integral + start + i, lanes);
-            }
-        }
+        curvePointsWide<true> (x, k, bias, offset, gain, n, value, integral);
     }
 
     QUORVEL_FMA_KERNEL void expWide (const double* a, double* out, int n) noexcept
