@@ -32,6 +32,7 @@ set (QUORVEL_SOURCES
     dsp/UtilityModule.cpp
     dsp/SaturationModule.cpp
     dsp/SaturationCurves.cpp
+    dsp/SaturationExpLog.cpp
     dsp/SaturationVoicing.cpp
     dsp/EqModule.cpp
     dsp/EqBandDesign.cpp

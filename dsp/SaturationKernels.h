@@ -227,30 +227,36 @@ namespace saturationKernels
         }
     }
 
+    // The anti-aliased value from f (x) and F (x) of a curve point, for inputs that moved by more
+    // than kSameInput; the memo stands in for F (previous) and is left holding F (x).
+    inline float blendAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount,
+                                   AntiderivativeMemo& memo, CurvePoint point) noexcept
+    {
+        const auto atPrevious = memo.valid ? memo.value : antiderivative (mode, (double) previous, curve);
+        const auto a = (float) ((point.integral - atPrevious) / ((double) x - (double) previous));
+        memo = { point.integral, true };
+        return point.value + (a - point.value) * amount;
+    }
+
+    inline bool takesQuotient (float x, float previous, float amount) noexcept
+    {
+        return amount > kAntialiasingOff && std::abs (x - previous) > kSameInput;
+    }
+
     inline float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount,
                                      AntiderivativeMemo& memo) noexcept
     {
-        if (isTanhCurve (mode) && amount > kAntialiasingOff && std::abs (x - previous) > kSameInput)
+        if (isTanhCurve (mode) && takesQuotient (x, previous, amount))
         {
             // One exponential gives both f (x) and F (x).
             const auto kx = (double) curve.k * (double) x;
             const auto e = std::exp (-2.0 * std::abs (kx));
-            const auto y = tanhCurveSample (kx, e, curve);
-            const auto atPrevious = memo.valid ? memo.value : antiderivative (mode, (double) previous, curve);
-            const auto atX = tanhCurveAntiderivative (kx, e, curve);
-            const auto a = (float) ((atX - atPrevious) / ((double) x - (double) previous));
-            memo = { atX, true };
-            return y + (a - y) * amount;
+            return blendAntialiased (mode, x, previous, curve, amount, memo,
+                                     { tanhCurveSample (kx, e, curve), tanhCurveAntiderivative (kx, e, curve) });
         }
 
-        if (isBiasedCurve (mode) && amount > kAntialiasingOff && std::abs (x - previous) > kSameInput)
-        {
-            const auto point = biasedCurvePoint (mode, x, curve);
-            const auto atPrevious = memo.valid ? memo.value : antiderivative (mode, (double) previous, curve);
-            const auto a = (float) ((point.integral - atPrevious) / ((double) x - (double) previous));
-            memo = { point.integral, true };
-            return point.value + (a - point.value) * amount;
-        }
+        if (isBiasedCurve (mode) && takesQuotient (x, previous, amount))
+            return blendAntialiased (mode, x, previous, curve, amount, memo, biasedCurvePoint (mode, x, curve));
 
         const auto y = saturationKernels::saturateSample (mode, x, curve);
 
@@ -277,5 +283,16 @@ namespace saturationKernels
         }
 
         return y + (a - y) * amount;
+    }
+
+    // saturateAntialiased for a tanh or biased tanh curve whose point at x is given: the
+    // same result, f (x) and F (x) having been computed beforehand.
+    inline float saturateAntialiasedAt (int mode, float x, float previous, const SaturationCurve& curve, float amount,
+                                        AntiderivativeMemo& memo, CurvePoint point) noexcept
+    {
+        if (takesQuotient (x, previous, amount))
+            return blendAntialiased (mode, x, previous, curve, amount, memo, point);
+
+        return saturationKernels::saturateAntialiased (mode, x, previous, curve, amount, memo);
     }
 }

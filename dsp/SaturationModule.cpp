@@ -2,6 +2,7 @@
 
 #include "dsp/ChannelPair.h"
 #include "dsp/OnePole.h"
+#include "dsp/SaturationExpLog.h"
 #include "dsp/SaturationKernels.h"
 #include "dsp/SaturationVoicing.h"
 #include "dsp/SmoothedTarget.h"
@@ -242,20 +243,25 @@ template <int Mode>
 void SaturationModule::processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept
 {
     const auto& dynamics = characterDynamics (Mode);
+    const auto compressingCharacter = dynamics.ratio > 1.0f;
 
     for (int start = 0; start < numSamples;)
     {
         FrameValues frames[kRedesignInterval];
         SaturationCurve curves[kRedesignInterval];
-        int count = 0;
+        float envelopes[kRedesignInterval], levels[kRedesignInterval], gainTargets[kRedesignInterval];
         auto anyCurveChange = false;
 
         // A frame that redesigns the voicing starts the next chunk, so a chunk holds at most
-        // one redesign interval.
-        while (start + count < numSamples && count < kRedesignInterval && ! (count > 0 && redesignCountdown <= 1))
+        // one redesign interval: the first frame's countdown step restarts it when it runs out.
+        const auto countdownAfterFirst = redesignCountdown - 1 > 0 ? redesignCountdown - 1 : kRedesignInterval;
+        const auto count = std::min ({ numSamples - start, kRedesignInterval, countdownAfterFirst });
+
+        // The ramps and the detector's envelope.
+        for (int n = 0; n < count; ++n)
         {
-            const auto i = start + count;
-            auto& frame = frames[count];
+            const auto i = start + n;
+            auto& frame = frames[n];
 
             if (rampsAtRest)
             {
@@ -273,24 +279,41 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             }
 
             const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
-            const auto compressing = dynamics.ratio > 1.0f && frame.drive > kActiveDrive;
-            const auto levelDb = advanceDetector (detectorInput, compressing);
+            envelopes[n] = advanceEnvelope (detectorInput);
+        }
+
+        // A compressing frame needs its level and gain target whatever the held level does;
+        // they depend on nothing else, so the frames' logarithms and exponentials overlap.
+        if (compressingCharacter)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                if (frames[n].drive > kActiveDrive)
+                {
+                    const auto threshold = dynamics.thresholdDb;
+                    const auto levelDb = levelOf (envelopes[n]);
+                    const auto gainDb = frames[n].drive * (1.0f - 1.0f / dynamics.ratio)
+                                        * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
+                    levels[n] = levelDb;
+                    gainTargets[n] = decibelsToGain (gainDb);
+                }
+            }
+        }
+
+        for (int n = 0; n < count; ++n)
+        {
+            auto& frame = frames[n];
+            const auto compressing = compressingCharacter && frame.drive > kActiveDrive;
+
+            if (compressing)
+                holdLevel (levels[n]);
+            else
+                holdLevelOutsideTheBand (envelopes[n]);
 
             // Loud material gets the full drive, quiet material the drive reduced by the character's depth.
             frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
 
-            if (compressing)
-            {
-                const auto threshold = dynamics.thresholdDb;
-                const auto gainDb = frame.drive * (1.0f - 1.0f / dynamics.ratio)
-                                    * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
-                gainTarget = decibelsToGain (gainDb);
-            }
-            else
-            {
-                gainTarget = 1.0f;
-            }
-
+            gainTarget = compressing ? gainTargets[n] : 1.0f;
             compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
             frame.compressorGain = compressorGain;
             frame.curveChanged = frame.effectiveDrive != curveDrive;
@@ -302,27 +325,30 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
                 anyCurveChange = true;
             }
 
-            curves[count] = curve;
+            curves[n] = curve;
             frame.residualCoefficient = fastSettleCountdown > 0 ? fastResidualCoefficient : slowResidualCoefficient;
 
             if (fastSettleCountdown > 0)
                 --fastSettleCountdown;
 
-            const auto voicingDrive = frame.drive > kActiveDrive ? std::sqrt (frame.drive) : 0.0f;
-            frame.voiced = voicingDrive > 0.0f;
+            if (frame.drive != driveRootFor)
+            {
+                driveRoot = frame.drive > kActiveDrive ? std::sqrt (frame.drive) : 0.0f;
+                driveRootFor = frame.drive;
+            }
+
+            frame.voiced = driveRoot > 0.0f;
 
             if (--redesignCountdown <= 0)
             {
                 redesignCountdown = kRedesignInterval;
 
-                if (std::abs (voicingDrive - lastDesignDrive) > kRedesignThreshold)
+                if (std::abs (driveRoot - lastDesignDrive) > kRedesignThreshold)
                 {
-                    designVoicing (voicingDrive);
-                    lastDesignDrive = voicingDrive;
+                    designVoicing (driveRoot);
+                    lastDesignDrive = driveRoot;
                 }
             }
-
-            ++count;
         }
 
         if (right != nullptr)
@@ -352,33 +378,41 @@ void SaturationModule::updateHeldBand() noexcept
     heldBandFor = heldLevel;
 }
 
-// Returns the smoothed level in dB and updates the held level that scales the drive. When the
-// caller does not need the level and the envelope cannot move the held level, the level is
-// not computed and the floor is returned.
-float SaturationModule::advanceDetector (float e, bool levelNeeded) noexcept
+// Returns the smoothed envelope after this frame's detector input.
+float SaturationModule::advanceEnvelope (float e) noexcept
 {
     const auto coefficient = e > envelope ? attackCoefficients[currentMode] : releaseCoefficients[currentMode];
     envelope = coefficient * (envelope - e) + e;
     smoothedEnvelope += (envelope - smoothedEnvelope) * envelopeSmoothingCoefficient;
+    return smoothedEnvelope;
+}
 
-    if (! levelNeeded)
-    {
-        if (heldBandFor != heldLevel)
-            updateHeldBand();
+// The smoothed level in dB.
+float SaturationModule::levelOf (float smoothed) noexcept
+{
+    return smoothed > 0.0f ? std::max (kDecibelsPerNeper * std::log (smoothed), kFloorDb) : kFloorDb;
+}
 
-        if (smoothedEnvelope > heldBandLow && smoothedEnvelope < heldBandHigh)
-            return kFloorDb;
-    }
-
-    const auto levelDb = smoothedEnvelope > 0.0f ? std::max (kDecibelsPerNeper * std::log (smoothedEnvelope), kFloorDb) : kFloorDb;
-
-    // 0 at -30 dB, 1 at -6 dB; held against small wobbles.
+// Updates the held level that scales the drive: 0 at -30 dB, 1 at -6 dB; held against small wobbles.
+void SaturationModule::holdLevel (float levelDb) noexcept
+{
     const auto v = juce::jlimit (0.0f, 1.0f, (levelDb + 30.0f) / 24.0f);
 
     if (std::abs (v - heldLevel) > kHeldLevelHysteresis)
         heldLevel = v;
+}
 
-    return levelDb;
+// The same for a frame that does not need its level: inside the band that cannot move the
+// held level the logarithm is skipped.
+void SaturationModule::holdLevelOutsideTheBand (float smoothed) noexcept
+{
+    if (heldBandFor != heldLevel)
+        updateHeldBand();
+
+    if (smoothed > heldBandLow && smoothed < heldBandHigh)
+        return;
+
+    holdLevel (levelOf (smoothed));
 }
 
 void SaturationModule::designVoicing (float voicingDrive) noexcept
@@ -484,6 +518,39 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             break;
     }
 
+    // The exponential curves take f and F of every input of the chunk four at a time.
+    constexpr auto tanhCurve = Mode == saturationMode::tape || Mode == saturationMode::transformer;
+    constexpr auto biasedTanhCurve = Mode == saturationMode::tube || Mode == saturationMode::air;
+    float pointValue[length];
+    double pointIntegral[length];
+    auto pointsGiven = false;
+
+    if constexpr (tanhCurve || biasedTanhCurve)
+    {
+        if (saturationExpLog::enabled())
+        {
+            float k[length], bias[length], offset[length], gain[length];
+
+            for (int i = 0; i < count; ++i)
+            {
+                for (int c = 0; c < width; ++c)
+                {
+                    k[width * i + c] = curves[i].k;
+                    bias[width * i + c] = curves[i].bias;
+                    offset[width * i + c] = curves[i].offset;
+                    gain[width * i + c] = curves[i].gain;
+                }
+            }
+
+            if constexpr (tanhCurve)
+                saturationExpLog::tanhCurvePoints (shaperIn, k, gain, width * count, pointValue, pointIntegral);
+            else
+                saturationExpLog::biasedTanhCurvePoints (shaperIn, k, bias, offset, gain, width * count, pointValue, pointIntegral);
+
+            pointsGiven = true;
+        }
+    }
+
     // The anti-aliased curve, channel by channel; a new curve makes the carried antiderivative stale.
     for (int c = 0; c < width; ++c)
     {
@@ -496,8 +563,12 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             if (frames[i].curveChanged)
                 memo.valid = false;
 
-            const auto in = shaperIn[width * i + c];
-            out[width * i + c] = saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], frames[i].effectiveDrive, memo);
+            const auto j = width * i + c;
+            const auto in = shaperIn[j];
+            const auto amount = frames[i].effectiveDrive;
+            out[j] = pointsGiven ? saturationKernels::saturateAntialiasedAt (Mode, in, previous, curves[i], amount, memo,
+                                                                             { pointValue[j], pointIntegral[j] })
+                                 : saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], amount, memo);
             previous = in;
         }
 
@@ -505,12 +576,14 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         s.previousAntiderivative = memo;
     }
 
-    // The character's recombination, the offset remover, the de-emphasis and the output tilt.
+    // The character's recombination, the offset remover, the de-emphasis, the output tilt, the
+    // voicing pair, the compressor and the mix, in one pass so that their recursions overlap.
     {
         auto postLowpass = Access::gather (first.drivePostLowpass, second.drivePostLowpass);
         auto deEmphasis = Access::gather (first.deEmphasis, second.deEmphasis);
         auto outputTilt = Access::gather (first.outputTilt, second.outputTilt);
         auto offset = Access::gather (residualOffset[0], residualOffset[1]);
+        auto split = Access::gather (compressorSplit[0], compressorSplit[1]);
 
         for (int i = 0; i < count; ++i)
         {
@@ -564,47 +637,34 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
                 o = (o - lp) * Lanes (1.0f + t) + Lanes (1.0f - t) * lp;
             }
 
-            Access::store (o, out + width * i);
-        }
-
-        Access::scatter (postLowpass, first.drivePostLowpass, second.drivePostLowpass);
-        Access::scatter (deEmphasis, first.deEmphasis, second.deEmphasis);
-        Access::scatter (outputTilt, first.outputTilt, second.outputTilt);
-        Access::scatter (offset, residualOffset[0], residualOffset[1]);
-    }
-
-    // The voicing pair, designed for the whole chunk; the channels side by side while both
-    // filters must run on both.
-    for (int i = 0; i < count; ++i)
-    {
-        if (! frames[i].voiced)
-            continue;
-
-        for (auto& biquad : voicing)
-        {
-            if constexpr (width == 2)
+            // The voicing pair, designed for the whole chunk; the channels side by side while
+            // both filters must run on both.
+            if (frame.voiced)
             {
-                if (biquad.mustRun (0) && biquad.mustRun (1))
+                auto* io = out + width * i;
+                Access::store (o, io);
+
+                for (auto& biquad : voicing)
                 {
-                    biquad.processPair (out + 2 * i);
-                    continue;
+                    if constexpr (width == 2)
+                    {
+                        if (biquad.mustRun (0) && biquad.mustRun (1))
+                        {
+                            biquad.processPair (io);
+                            continue;
+                        }
+                    }
+
+                    for (int c = 0; c < width; ++c)
+                        if (biquad.mustRun (c))
+                            io[c] = (float) biquad.process (c, (double) io[c]);
                 }
+
+                o = Access::load (io);
             }
 
-            for (int c = 0; c < width; ++c)
-                if (biquad.mustRun (c))
-                    out[width * i + c] = (float) biquad.process (c, (double) out[width * i + c]);
-        }
-    }
-
-    // The compressor leaves the part below 5 Hz unscaled; then the mix.
-    {
-        auto split = Access::gather (compressorSplit[0], compressorSplit[1]);
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto o = Access::load (out + width * i);
-            const auto gain = frames[i].compressorGain;
+            // The compressor leaves the part below 5 Hz unscaled; then the mix.
+            const auto gain = frame.compressorGain;
 
             if (gain != 1.0f)
             {
@@ -613,9 +673,13 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             }
 
             const auto x = input (i);
-            Access::scatter (x + (o - x) * Lanes (frames[i].mix), left[i], width > 1 ? right[i] : left[i]);
+            Access::scatter (x + (o - x) * Lanes (frame.mix), left[i], width > 1 ? right[i] : left[i]);
         }
 
+        Access::scatter (postLowpass, first.drivePostLowpass, second.drivePostLowpass);
+        Access::scatter (deEmphasis, first.deEmphasis, second.deEmphasis);
+        Access::scatter (outputTilt, first.outputTilt, second.outputTilt);
+        Access::scatter (offset, residualOffset[0], residualOffset[1]);
         Access::scatter (split, compressorSplit[0], compressorSplit[1]);
     }
 }

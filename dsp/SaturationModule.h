@@ -76,7 +76,10 @@ private:
 
     void clearSignalState() noexcept;
     void startCharacter (int mode) noexcept;
-    float advanceDetector (float detectorInput, bool levelNeeded) noexcept;
+    float advanceEnvelope (float detectorInput) noexcept;
+    static float levelOf (float smoothedEnvelope) noexcept;
+    void holdLevel (float levelDb) noexcept;
+    void holdLevelOutsideTheBand (float smoothedEnvelope) noexcept;
     void updateHeldBand() noexcept;
     void designVoicing (float voicingDrive) noexcept;
     template <int Mode> void processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept;
@@ -124,4 +127,7 @@ private:
     float releaseCoefficients[saturationMode::count] {};
     SaturationCurve curve;
     float curveDrive = -1.0f;
+
+    // The square root of the drive that scales the voicing gains, for the drive driveRootFor.
+    float driveRoot = 0.0f, driveRootFor = -1.0f;
 };

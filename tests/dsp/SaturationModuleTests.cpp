@@ -1,3 +1,4 @@
+#include "dsp/SaturationExpLog.h"
 #include "dsp/SaturationModule.h"
 #include "dsp/SaturationVoicing.h"
 
@@ -461,6 +462,62 @@ TEST_F (SaturationTest, BothChannelsSideBySideGiveTheBitsOfOneChannelAlone)
 
         EXPECT_EQ (signals::firstDifference (leftOut, monoOut), -1) << rate << " mode " << m;
         EXPECT_EQ (signals::firstDifference (rightOut, monoOut), -1) << rate << " mode " << m;
+    }
+}
+
+TEST_F (SaturationTest, WideExponentialCurvesGiveTheBitsOfThePlainPath)
+{
+    // The exponential curves take exp and log four at a time where the machine allows; the
+    // output must be the plain path's to the bit: every mode, three rates, mono and stereo,
+    // block sizes from 1 to 512, drive, colour and mix moving between their ends, silence
+    // (exp of zero), and a stretch far beyond full scale (exp beyond the wide road).
+    if (! saturationExpLog::enabled())
+        GTEST_SKIP() << "the wide exp and log do not run on this machine";
+
+    struct Restore { ~Restore() { saturationExpLog::setEnabled (true); } } restore;
+    const std::vector<int> sizes { 1, 7, 64, 512, 333, 2 };
+    const SaturationSettings stages[] = { settingsFor (0, 0.0f, 0.0f, 1.0f), settingsFor (0, 1.0f, 1.0f, 1.0f),
+                                          settingsFor (0, 0.9f, 0.4f, 0.8f), settingsFor (0, 0.3f, -1.0f, 0.5f),
+                                          settingsFor (0, 1.0f, -0.6f, 0.0f), settingsFor (0, 0.0001f, 0.0f, 1.0f),
+                                          settingsFor (0, 0.7f, 0.0f, 1.0f) };
+    constexpr int stageLength = 2500;
+
+    auto input = programme (stageLength * 7, 0.9f);
+    for (int i = 0; i < 600; ++i)
+        input[(size_t) (stageLength + i)] = 0.0f;
+    for (int i = 0; i < 300; ++i)
+        input[(size_t) (3 * stageLength + 200 + i)] *= 120.0f;
+
+    for (const auto rate : { 44100.0, kRate, 96000.0 })
+    for (int m = 0; m < kModes; ++m)
+    for (const int channels : { 1, 2 })
+    {
+        const auto run = [&] (bool wide)
+        {
+            const juce::ScopedNoDenormals noDenormals;
+            saturationExpLog::setEnabled (wide);
+            SaturationModule module;
+            module.prepare (rate);
+            std::vector<float> out;
+
+            for (int stage = 0; stage < 7; ++stage)
+            {
+                const std::vector<float> part (input.begin() + stage * stageLength, input.begin() + (stage + 1) * stageLength);
+                auto buffer = signals::makeBuffer (part, channels);
+                if (channels == 2)
+                    buffer.applyGain (1, 0, stageLength, -0.7f);
+                auto settings = stages[stage];
+                settings.mode = m;
+                modules::runInBlocks (module, buffer, settings, sizes);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    signals::append (out, buffer, ch);
+            }
+
+            return out;
+        };
+
+        EXPECT_EQ (signals::firstDifference (run (true), run (false)), -1) << rate << " mode " << m << " channels " << channels;
     }
 }
 
