@@ -6,6 +6,7 @@
 // builds them for processors with FMA and AVX2, as bit patterns: the wide kernels in
 // SaturationExpLog.cpp repeat those functions operation by operation, so they need the very
 // same numbers. SaturationExpLog checks them against the library at load.
+// The routines are Arm's optimized-routines, used under the MIT licence: licences/arm-optimized-routines.txt.
 namespace saturationExpLogTables
 {
     constexpr uint64_t kExpInvLn2N = 0x40671547652b82feull;
