@@ -324,15 +324,17 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
         if (multi)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                auto a = x1[i], b = stereo ? x2[i] : 0.0f;
-                multiband.process (a, b, stereo, depth.getNextValue());
-                y1[i] = a;
-                y2[i] = b;
-                reduction[i] = std::max ({ 0.0f, -multiband.getBandGainDb (0), -multiband.getBandGainDb (1),
-                                           -multiband.getBandGainDb (2) });
-            }
+            static_assert (kChunk <= MultibandCompressor::kMaxBlock);
+            float depthSteps[kChunk];
+            fillSteps (depth, depthSteps, count);
+            std::copy (x1, x1 + count, y1);
+
+            if (stereo)
+                std::copy (x2, x2 + count, y2);
+            else
+                std::fill (y2, y2 + count, 0.0f);
+
+            multiband.processBlock (y1, stereo ? y2 : nullptr, count, depthSteps, reduction);
         }
         else
         {
