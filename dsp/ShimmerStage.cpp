@@ -1,12 +1,12 @@
 #include "dsp/ShimmerStage.h"
 
+#include "dsp/FloatBits.h"
 #include "dsp/OnePole.h"
 #include "dsp/PhaseSine.h"
 #include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -28,19 +28,6 @@ namespace
     constexpr float kInitialWindowFactor[ShimmerStage::kNumHeads] = { 0.31659353f, 0.48330015f, 0.8992222f, 0.7271295f, 0.65927017f };
     constexpr float kInitialOffset[ShimmerStage::kNumHeads] = { 0.875707f, 0.005915165f, 0.9747592f, 0.9882191f, 0.7084095f };  // of jitterRange
 
-    int32_t bitsOf (float x) noexcept
-    {
-        int32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    }
-
-    float floatOf (int32_t bits) noexcept
-    {
-        float x;
-        std::memcpy (&x, &bits, sizeof x);
-        return x;
-    }
 
     float spreadWindow (float factor, float base) noexcept
     {
@@ -223,7 +210,7 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
 
         for (int k = 0; k < numSamples; ++k)
         {
-            const auto delay = floatOf (std::min (std::max (bitsOf (wh[k] - ph[k] + oh[k]), twoBits), longestBits));
+            const auto delay = floatOfBits (std::min (std::max (bitsOf (wh[k] - ph[k] + oh[k]), twoBits), longestBits));
             const auto samples = (int32_t) delay;
             whole[k] = (uint32_t) samples;
             frac[k] = delay - (float) samples;
@@ -243,8 +230,8 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
             energy[1] += plan.gain[h][k] * plan.gain[h][k];
 
         // Sums of squares: never negative.
-        plan.groupGain[0][k] = 1.0f / std::sqrt (floatOf (std::max (bitsOf (energy[0]), minEnergyBits)));
-        plan.groupGain[1][k] = kFifthGroupLevel / std::sqrt (floatOf (std::max (bitsOf (energy[1]), minEnergyBits)));
+        plan.groupGain[0][k] = 1.0f / std::sqrt (floatOfBits (std::max (bitsOf (energy[0]), minEnergyBits)));
+        plan.groupGain[1][k] = kFifthGroupLevel / std::sqrt (floatOfBits (std::max (bitsOf (energy[1]), minEnergyBits)));
     }
 
     for (int k = 0; k < numSamples; ++k)
