@@ -1,6 +1,7 @@
 #include "dsp/EqModule.h"
 
 #include "dsp/ChannelPair.h"
+#include "dsp/FloatBits.h"
 #include "dsp/FloatCompare.h"
 #include "dsp/VectorisedLoop.h"
 
@@ -425,6 +426,13 @@ void EqModule::processDynamicBand (juce::AudioBuffer<float>& buffer, int b, cons
     {
         const auto length = std::min (kChunkSize, numSamples - start);
 
+        // The detector in locals, so that its recursions stay in registers; the follower
+        // chooses its coefficient on bit patterns (level and envelope are never negative, so
+        // they order like their values) instead of a branch on which way it moves.
+        auto bandPass = detector.bandPass;
+        auto envelope = detector.envelope;
+        const auto attackBits = bitsOf (attackCoefficient), releaseBits = bitsOf (releaseCoefficient);
+
         for (int i = start; i < start + length; ++i)
         {
             const auto l = left[i];
@@ -441,9 +449,13 @@ void EqModule::processDynamicBand (juce::AudioBuffer<float>& buffer, int b, cons
             else
                 e = (l + right[i]) * 0.5f;
 
-            const auto y = std::abs (detector.bandPass.processSample (0, e));
-            detector.envelope += (y - detector.envelope) * (y > detector.envelope ? attackCoefficient : releaseCoefficient);
+            const auto y = std::abs (bandPass.processSample (0, e));
+            const auto rising = -(int32_t) (bitsOf (y) > bitsOf (envelope));
+            envelope += (y - envelope) * floatOfBits ((attackBits & rising) | (releaseBits & ~rising));
         }
+
+        detector.bandPass = bandPass;
+        detector.envelope = envelope;
 
         const auto levelDb = detector.envelope > 0.0f ? std::max (20.0f * std::log10 (detector.envelope), kFloorDb) : kFloorDb;
 
