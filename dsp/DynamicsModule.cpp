@@ -393,12 +393,16 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         {
             limiter.processBlock (y1, stereo ? y2 : nullptr, count, ceilingGain, c.limiterRelease, stageFactor);
 
+            auto active = readings.stageActive;
+
             for (int i = 0; i < count; ++i)
             {
                 const auto gain = stageFactor[i];
                 stageFactor[i] = gain < 0.9999f ? std::max (gain, 1.0e-7f) : 1.0f;
-                readings.stageActive = readings.stageActive || stageFactor[i] < kStageActiveGain;
+                active = active || stageFactor[i] < kStageActiveGain;
             }
+
+            readings.stageActive = active;
         }
         else
         {
@@ -440,13 +444,18 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
         readings.outputPeak = peak;
 
+        // In a local: the readings go out to publish, so the compiler keeps them in memory.
+        auto maxReductionDb = readings.maxReductionDb;
+
         for (int i = 0; i < count; ++i)
         {
             if (reduction[i] != 0.0f)
-                readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
+                maxReductionDb = std::max (maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
             else
                 lowestStageFactor = std::min (lowestStageFactor, stageFactor[i]);
         }
+
+        readings.maxReductionDb = maxReductionDb;
     }
 
     readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (lowestStageFactor));
