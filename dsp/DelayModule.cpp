@@ -2,6 +2,7 @@
 
 #include "dsp/BeatDivisions.h"
 #include "dsp/FiniteSample.h"
+#include "dsp/FloatBits.h"
 #include "dsp/OnePole.h"
 #include "dsp/SmoothedTarget.h"
 #include "dsp/VectorisedLoop.h"
@@ -27,6 +28,7 @@ namespace
     // The loop filters must stay below Nyquist or the feedback diverges at low sample rates;
     // 0.49 x fs leaves the full 20 kHz high cut at 44.1 kHz and above.
     constexpr double kMaxCutoffOverRate = 0.49;
+
 }
 
 void DelayModule::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
@@ -181,6 +183,56 @@ QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, 
     left[i] = m * wetL + (1.0f - m) * left[i];
 }
 
+// The loop filters in a pass of their own, where their states stay in registers; both
+// channels side by side in vector lanes, the same arithmetic lane by lane. alongside (k) runs
+// in the same loop, frame by frame.
+template <typename Alongside>
+void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& loopHigh, TptFilter& loopLow,
+                                  Alongside&& alongside) noexcept
+{
+    if (wetR != nullptr)
+    {
+#if defined (__SSE2__)
+        TptStereo high (loopHigh), low (loopLow);
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            const auto y = low.process (high.process (_mm_setr_ps (wetL[k], wetR[k], 0.0f, 0.0f)));
+            wetL[k] = _mm_cvtss_f32 (y);
+            wetR[k] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+            alongside (k);
+        }
+
+        high.store();
+        low.store();
+#else
+        auto high = loopHigh, low = loopLow;
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
+            wetR[k] = low.processSample (1, high.processSample (1, wetR[k]));
+            alongside (k);
+        }
+
+        loopHigh = high;
+        loopLow = low;
+#endif
+        return;
+    }
+
+    auto high = loopHigh, low = loopLow;
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
+        alongside (k);
+    }
+
+    loopHigh = high;
+    loopLow = low;
+}
+
 int DelayModule::diffusedBlockFrames (int remaining, bool stereo) const noexcept
 {
     // Every read of the block must reach back past the block's own writes, which are held
@@ -224,27 +276,7 @@ void DelayModule::processDiffusedBlock (float* left, float* right, int start, in
         amount[k] = diffusion.getNextValue();
     }
 
-    // The loop filters in a pass of their own, where their states stay in registers.
-    {
-        auto high = loopHigh, low = loopLow;
-
-        if (stereo)
-        {
-            for (int k = 0; k < numFrames; ++k)
-            {
-                wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
-                wetR[k] = low.processSample (1, high.processSample (1, wetR[k]));
-            }
-        }
-        else
-        {
-            for (int k = 0; k < numFrames; ++k)
-                wetL[k] = low.processSample (0, high.processSample (0, wetL[k]));
-        }
-
-        loopHigh = high;
-        loopLow = low;
-    }
+    runLoopFilters (wetL, stereo ? wetR : nullptr, numFrames, loopHigh, loopLow, [] (int) noexcept {});
 
     std::copy (wetL, wetL + numFrames, diffL);
     std::copy (wetR, wetR + numFrames, diffR);
@@ -268,6 +300,70 @@ void DelayModule::processDiffusedBlock (float* left, float* right, int start, in
         if (! outputIsDry)
             writeOutput (left, right, start + k, wetL[k], wetR[k], mixes[k], envelopes[k]);
     }
+}
+
+void DelayModule::processSteadyBlock (float* left, float* right, int numFrames, RingBuffer::FractionalDelay readL,
+                                      RingBuffer::FractionalDelay readR, float fb, bool pingPong, bool outputIsDry,
+                                      TptFilter& loopHigh, TptFilter& loopLow) noexcept
+{
+    // The steady loop's steps in passes: the reads (frame k holds back the k before it), the
+    // loop filters with their states in registers, the duck detector, the writes into the
+    // loop, then the output.
+    const auto stereo = right != nullptr;
+    float inL[kMaxDiffusedBlock], inR[kMaxDiffusedBlock], wetL[kMaxDiffusedBlock], wetR[kMaxDiffusedBlock];
+    float envelopes[kMaxDiffusedBlock], writeL[kMaxDiffusedBlock], writeR[kMaxDiffusedBlock];
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        inL[k] = finiteOrZero (left[k]);
+        inR[k] = stereo ? finiteOrZero (right[k]) : 0.0f;
+        wetL[k] = delayLines[0].readFractional (readL, (uint32_t) k);
+        wetR[k] = stereo ? delayLines[1].readFractional (readR, (uint32_t) k) : 0.0f;
+    }
+
+    // The duck detector's recursion runs alongside the loop filters' recursions, so that they
+    // overlap; its step goes without a branch on which way it moves: levels and envelope are
+    // never negative, so their bit patterns order like their values.
+    auto envelope = duckEnvelope;
+    const auto attackBits = bitsOf (duckAttack), releaseBits = bitsOf (duckRelease);
+
+    const auto trackDuck = [&] (int k) noexcept
+    {
+        const auto level = std::max (std::abs (inL[k]), std::abs (inR[k]));
+        const auto rising = -(int32_t) (bitsOf (level) > bitsOf (envelope));
+        envelope += (level - envelope) * floatOfBits ((attackBits & rising) | (releaseBits & ~rising));
+        envelopes[k] = envelope;
+    };
+
+    runLoopFilters (wetL, stereo ? wetR : nullptr, numFrames, loopHigh, loopLow, trackDuck);
+    duckEnvelope = envelope;
+
+    if (pingPong)
+    {
+        // The return leg carries no feedback factor, so one round trip applies fb once.
+        for (int k = 0; k < numFrames; ++k)
+        {
+            writeL[k] = (inL[k] + inR[k]) * 0.5f + fb * wetR[k];
+            writeR[k] = wetL[k];
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numFrames; ++k)
+        {
+            writeL[k] = inL[k] + fb * wetL[k];
+            writeR[k] = inR[k] + fb * wetR[k];
+        }
+    }
+
+    delayLines[0].pushBlock (writeL, numFrames);
+
+    if (stereo)
+        delayLines[1].pushBlock (writeR, numFrames);
+
+    if (! outputIsDry)
+        for (int k = 0; k < numFrames; ++k)
+            writeOutput (left, right, k, wetL[k], wetR[k], mix.getNextValue(), envelopes[k]);
 }
 
 void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm)
@@ -315,7 +411,22 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         const auto readL = delayLines[0].clampDelay (std::clamp (d - o, 1.0f, maxDelay) - 1.0f);
         const auto readR = delayLines[1].clampDelay (std::clamp (d + o, 1.0f, maxDelay) - 1.0f);
 
-        for (int i = 0; i < numSamples; ++i)
+        // Echoes at least a stretch long read only what was written before it: the stretch
+        // goes in passes.
+        const auto reach = (int) std::min (readL.whole, stereo ? readR.whole : readL.whole) + 1;
+        const auto stretch = std::min (kMaxDiffusedBlock, reach);
+        auto i = 0;
+
+        if (stretch >= kMinDiffusedBlock)
+        {
+            for (; i < numSamples; i += stretch)
+            {
+                const auto n = std::min (stretch, numSamples - i);
+                processSteadyBlock (left + i, stereo ? right + i : nullptr, n, readL, readR, fb, pingPong, outputIsDry, high, low);
+            }
+        }
+
+        for (; i < numSamples; ++i)
         {
             const auto dryL = left[i];
             const auto dryR = stereo ? right[i] : 0.0f;

@@ -57,6 +57,15 @@ private:
     void processDiffusedBlock (float* left, float* right, int start, int numFrames, bool pingPong, bool outputIsDry,
                                TptFilter& high, TptFilter& low) noexcept;
 
+    template <typename Alongside>
+    static void runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& high, TptFilter& low,
+                                Alongside&& alongside) noexcept;
+
+    // Settled frames whose reads all reach back past the frames before them in the block.
+    void processSteadyBlock (float* left, float* right, int numFrames, RingBuffer::FractionalDelay readL,
+                             RingBuffer::FractionalDelay readR, float fb, bool pingPong, bool outputIsDry,
+                             TptFilter& high, TptFilter& low) noexcept;
+
     double sampleRate = 48000.0;
     // The framework's linearly interpolated delay line and state-variable filters, as inline
     // equivalents with the same arithmetic: one ring per channel, read before it is written.

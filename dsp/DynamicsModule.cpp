@@ -223,40 +223,69 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
     setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
-inline float DynamicsModule::detectLevel (DetectorState& state, float x1, float x2, bool stereo,
-                                          const DynamicsSettings& settings, const CompressorVoicing& voicing,
-                                          const Coefficients& c, float quietMeanSquare) noexcept
+void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, const DynamicsSettings& settings,
+                                   const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare,
+                                   float* reductions) noexcept
 {
+    // The detector's steps for each frame, taken stage by stage over the chunk: only the two
+    // recursions run frame after frame, so neighbouring frames' logarithms overlap.
+    float meanSquares[kChunk];
+
     // Always an RMS detector: the running mean square of the frame.
-    const auto power = stereo ? (x1 * x1 + x2 * x2) * 0.5f : x1 * x1;
-    state.meanSquare = follow (state.meanSquare, power, c.detector);
+    auto meanSquare = detector.meanSquare;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto power = x2 != nullptr ? (x1[i] * x1[i] + x2[i] * x2[i]) * 0.5f : x1[i] * x1[i];
+        meanSquare = follow (meanSquare, power, c.detector);
+        meanSquares[i] = meanSquare;
+    }
+
+    detector.meanSquare = meanSquare;
 
     // 20 log10 of the RMS level, floored at -100 dB; below the knee the reduction is 0 whatever
     // the level.
-    auto reduction = 0.0f;
-
-    if (state.meanSquare >= quietMeanSquare)
+    for (int i = 0; i < count; ++i)
     {
-        const auto levelDb = state.meanSquare > 0.0f ? std::max (0.5f * kDecibelsPerNeper * std::log (state.meanSquare), kSilenceDb)
-                                                        : kSilenceDb;
-        reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
+        auto reduction = 0.0f;
+
+        if (meanSquares[i] >= quietMeanSquare)
+        {
+            const auto levelDb = meanSquares[i] > 0.0f ? std::max (0.5f * kDecibelsPerNeper * std::log (meanSquares[i]), kSilenceDb)
+                                                       : kSilenceDb;
+            reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
+        }
+
+        reductions[i] = reduction;
     }
+
+    auto state = detector;
 
     if (! voicing.dualRelease)
     {
-        state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto reduction = reductions[i];
+            state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
+            reductions[i] = state.envelope;
+        }
+
         state.fastHalf = state.slowHalf = state.envelope * 0.5f;
     }
     else
     {
         // Half the reduction recovers quickly, half slowly.
-        const auto half = reduction * 0.5f;
-        state.fastHalf = follow (state.fastHalf, half, half > state.fastHalf ? c.attack : c.fastRelease);
-        state.slowHalf = follow (state.slowHalf, half, half > state.slowHalf ? c.attack : c.slowRelease);
-        state.envelope = state.fastHalf + state.slowHalf;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto half = reductions[i] * 0.5f;
+            state.fastHalf = follow (state.fastHalf, half, half > state.fastHalf ? c.attack : c.fastRelease);
+            state.slowHalf = follow (state.slowHalf, half, half > state.slowHalf ? c.attack : c.slowRelease);
+            state.envelope = state.fastHalf + state.slowHalf;
+            reductions[i] = state.envelope;
+        }
     }
 
-    return state.envelope;
+    detector = state;
 }
 
 float DynamicsModule::quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept
@@ -324,35 +353,33 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
         if (multi)
         {
-            for (int i = 0; i < count; ++i)
-            {
-                auto a = x1[i], b = stereo ? x2[i] : 0.0f;
-                multiband.process (a, b, stereo, depth.getNextValue());
-                y1[i] = a;
-                y2[i] = b;
-                reduction[i] = std::max ({ 0.0f, -multiband.getBandGainDb (0), -multiband.getBandGainDb (1),
-                                           -multiband.getBandGainDb (2) });
-            }
+            static_assert (kChunk <= MultibandCompressor::kMaxBlock);
+            float depthSteps[kChunk];
+            fillSteps (depth, depthSteps, count);
+            std::copy (x1, x1 + count, y1);
+
+            if (stereo)
+                std::copy (x2, x2 + count, y2);
+            else
+                std::fill (y2, y2 + count, 0.0f);
+
+            multiband.processBlock (y1, stereo ? y2 : nullptr, count, depthSteps, reduction);
         }
         else
         {
             // Stepped one by one, as skip () would round differently.
             fillSteps (depth, reduction, count);
 
-            // A copy the compiler may keep in registers while the samples are stored.
-            auto state = detector;
+            detectLevels (x1, x2, count, settings, voicing, c, quiet, reduction);
 
             for (int i = 0; i < count; ++i)
             {
                 const auto a = x1[i], b = stereo ? x2[i] : 0.0f;
-                const auto r = detectLevel (state, a, b, stereo, settings, voicing, c, quiet);
+                const auto r = reduction[i];
                 const auto g = r != 0.0f ? decibelsToGain (-r) : 1.0f;
                 y1[i] = r != 0.0f ? a * g : a;
                 y2[i] = r != 0.0f ? b * g : b;
-                reduction[i] = r;
             }
-
-            detector = state;
         }
 
         for (int i = 0; i < count; ++i)
@@ -366,12 +393,16 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         {
             limiter.processBlock (y1, stereo ? y2 : nullptr, count, ceilingGain, c.limiterRelease, stageFactor);
 
+            auto active = readings.stageActive;
+
             for (int i = 0; i < count; ++i)
             {
                 const auto gain = stageFactor[i];
                 stageFactor[i] = gain < 0.9999f ? std::max (gain, 1.0e-7f) : 1.0f;
-                readings.stageActive = readings.stageActive || stageFactor[i] < kStageActiveGain;
+                active = active || stageFactor[i] < kStageActiveGain;
             }
+
+            readings.stageActive = active;
         }
         else
         {
@@ -413,13 +444,18 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
         readings.outputPeak = peak;
 
+        // In a local: the readings go out to publish, so the compiler keeps them in memory.
+        auto maxReductionDb = readings.maxReductionDb;
+
         for (int i = 0; i < count; ++i)
         {
             if (reduction[i] != 0.0f)
-                readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
+                maxReductionDb = std::max (maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
             else
                 lowestStageFactor = std::min (lowestStageFactor, stageFactor[i]);
         }
+
+        readings.maxReductionDb = maxReductionDb;
     }
 
     readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (lowestStageFactor));

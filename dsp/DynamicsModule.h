@@ -121,8 +121,10 @@ private:
     };
 
     void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
-    static float detectLevel (DetectorState& state, float x1, float x2, bool stereo, const DynamicsSettings& settings,
-                              const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare) noexcept;
+    // The compressor's reduction in dB after each of `count` frames (x2 null for mono).
+    void detectLevels (const float* x1, const float* x2, int count, const DynamicsSettings& settings,
+                       const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare,
+                       float* reductions) noexcept;
     static float quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept;
     void publish (const DynamicsMeterReadings& readings, bool multi) noexcept;
 

@@ -1,6 +1,9 @@
 #include "dsp/EqModule.h"
 
+#include "dsp/ChannelPair.h"
+#include "dsp/FloatBits.h"
 #include "dsp/FloatCompare.h"
+#include "dsp/VectorisedLoop.h"
 
 namespace
 {
@@ -102,36 +105,218 @@ void EqModule::process (juce::AudioBuffer<float>& buffer, const EqSettings& sett
 
     redesignBands (settings);
 
+    // Bells that ran dynamically and no longer do go back to their static design first; that
+    // touches no audio, so it may come before any band runs.
+    for (int b = kFirstBell; b < kFirstBell + 4; ++b)
+    {
+        const auto& s = settings.bands[(size_t) b];
+
+        if (isEqBandDynamic (b, s))
+            continue;
+
+        auto& detector = detectors[(size_t) (b - kFirstBell)];
+
+        if (detector.active)
+        {
+            replaceCoefficients (bands[(size_t) b], designEqBand (b, s, sampleRate));
+            detector.envelope = detector.offset = 0.0f;
+            detector.active = false;
+        }
+
+        dynamicOffsets[b - kFirstBell].store (0.0f, std::memory_order_relaxed);
+    }
+
+    // On a stereo buffer consecutive static bands run together, frame by frame.
+    int run[kNumBands];
+    int runLength = 0;
+
+    const auto flushRun = [&]
+    {
+        if (runLength > 0)
+            processStaticRun (run, runLength, settings, buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+
+        runLength = 0;
+    };
+
     for (int b = 0; b < kNumBands; ++b)
     {
         const auto& s = settings.bands[(size_t) b];
-        auto& band = bands[(size_t) b];
 
-        if (isEqBell (b))
+        if (isEqBandDynamic (b, s))
         {
-            if (isEqBandDynamic (b, s))
-            {
-                processDynamicBand (buffer, b, s, numSamples, numChannels);
-                continue;
-            }
-
-            auto& detector = detectors[(size_t) (b - kFirstBell)];
-
-            if (detector.active)
-            {
-                replaceCoefficients (band, designEqBand (b, s, sampleRate));
-                detector.envelope = detector.offset = 0.0f;
-                detector.active = false;
-            }
-
-            dynamicOffsets[b - kFirstBell].store (0.0f, std::memory_order_relaxed);
+            flushRun();
+            processDynamicBand (buffer, b, s, numSamples, numChannels);
+            continue;
         }
 
-        if (! isEqBandNeutral (b, s))
-            processStaticBand (band, buffer, s.channel, numSamples, numChannels);
+        if (isEqBandNeutral (b, s))
+            continue;
+
+        if (numChannels > 1)
+            run[runLength++] = b;
+        else
+            processStaticBand (bands[(size_t) b], buffer, s.channel, numSamples, numChannels);
     }
 
+    flushRun();
     clearNonFiniteState();
+}
+
+namespace
+{
+    // Both channels' states of one section side by side, with its coefficients: the steps of
+    // EqSection::processSample on each lane.
+    struct SectionPair
+    {
+        FloatPair b0, b1, b2, a1, a2, s1, s2;
+
+        FloatPair process (FloatPair x) noexcept
+        {
+            const auto y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+
+    // Which lanes a channel mode filters (mid in the first channel's state, side in the
+    // second's) and how the band's output is rebuilt from them.
+    QUORVEL_INLINE_KERNEL FloatPair bandInput (int mode, float l, float r) noexcept
+    {
+        return (mode == mid || mode == side) ? FloatPair ((l + r) * 0.5f, (l - r) * 0.5f) : FloatPair (l, r);
+    }
+
+    QUORVEL_INLINE_KERNEL void bandOutput (int mode, FloatPair in, FloatPair x, float& l, float& r) noexcept
+    {
+        switch (mode)
+        {
+            case mid:       l = x.first() + in.second(); r = x.first() - in.second(); break;
+            case side:      l = in.first() + x.second(); r = in.first() - x.second(); break;
+            case leftOnly:  l = x.first(); break;
+            case rightOnly: r = x.second(); break;
+            case stereo:
+            default:        l = x.first(); r = x.second(); break;
+        }
+    }
+
+    // A few bands' sections frame by frame, N of them in all, with their states in registers.
+    // starts[k] is the mode of the band whose first section is k, or -1; ends[k] is true for
+    // a band's last section.
+    template <int N>
+    void runSections (SectionPair* sections, const int* starts, const bool* ends, float* left, float* right,
+                      int numSamples) noexcept
+    {
+        SectionPair s[(size_t) N];
+
+        for (int k = 0; k < N; ++k)
+            s[k] = sections[k];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto l = left[i], r = right[i];
+            FloatPair x, in;
+            auto bandMode = 0;
+
+            _Pragma ("GCC unroll 8")
+            for (int k = 0; k < N; ++k)
+            {
+                if (starts[k] >= 0)
+                {
+                    bandMode = starts[k];
+                    in = x = bandInput (bandMode, l, r);
+                }
+
+                x = s[k].process (x);
+
+                if (ends[k])
+                    bandOutput (bandMode, in, x, l, r);
+            }
+
+            left[i] = l;
+            right[i] = r;
+        }
+
+        for (int k = 0; k < N; ++k)
+            sections[k] = s[k];
+    }
+}
+
+// Every section's recursion depends only on its own past, so running several bands' sections
+// frame by frame lets their recursions overlap, where band after band over the block waits on
+// one recursion at a time. Each band filters the lanes its channel mode names and keeps only
+// those lanes' states.
+void EqModule::processStaticRun (const int* runBands, int runLength, const EqSettings& settings, float* left,
+                                 float* right, int numSamples) noexcept
+{
+    // As many sections as stay in registers go together.
+    constexpr int kMaxTogether = 6;
+
+    for (int first = 0; first < runLength;)
+    {
+        SectionPair sections[kMaxTogether];
+        int starts[kMaxTogether];
+        bool ends[kMaxTogether];
+        int numSections = 0, last = first;
+
+        while (last < runLength && numSections + bands[(size_t) runBands[last]].count <= kMaxTogether)
+        {
+            const auto& band = bands[(size_t) runBands[last]];
+            const auto mode = settings.bands[(size_t) runBands[last]].channel;
+
+            for (int i = 0; i < band.count; ++i)
+            {
+                const auto& section = band.sections[(size_t) i];
+                const auto& c = section.coefficients;
+                sections[numSections] = { c.b0, c.b1, c.b2, c.a1, c.a2, FloatPair (section.z1[0], section.z1[1]),
+                                          FloatPair (section.z2[0], section.z2[1]) };
+                starts[numSections] = i == 0 ? (mode >= stereo && mode <= rightOnly ? mode : (int) stereo) : -1;
+                ends[numSections] = i == band.count - 1;
+                ++numSections;
+            }
+
+            ++last;
+        }
+
+        switch (numSections)
+        {
+            case 1:  runSections<1> (sections, starts, ends, left, right, numSamples); break;
+            case 2:  runSections<2> (sections, starts, ends, left, right, numSamples); break;
+            case 3:  runSections<3> (sections, starts, ends, left, right, numSamples); break;
+            case 4:  runSections<4> (sections, starts, ends, left, right, numSamples); break;
+            case 5:  runSections<5> (sections, starts, ends, left, right, numSamples); break;
+            default: runSections<6> (sections, starts, ends, left, right, numSamples); break;
+        }
+
+        numSections = 0;
+
+        for (int b = first; b < last; ++b)
+        {
+            auto& band = bands[(size_t) runBands[b]];
+            const auto mode = settings.bands[(size_t) runBands[b]].channel;
+            const auto keepFirst = mode != side && mode != rightOnly;
+            const auto keepSecond = mode != mid && mode != leftOnly;
+
+            for (int i = 0; i < band.count; ++i)
+            {
+                auto& section = band.sections[(size_t) i];
+                const auto& pair = sections[numSections++];
+
+                if (keepFirst)
+                {
+                    section.z1[0] = pair.s1.first();
+                    section.z2[0] = pair.s2.first();
+                }
+
+                if (keepSecond)
+                {
+                    section.z1[1] = pair.s1.second();
+                    section.z2[1] = pair.s2.second();
+                }
+            }
+        }
+
+        first = last;
+    }
 }
 
 void EqModule::processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode,
@@ -241,6 +426,13 @@ void EqModule::processDynamicBand (juce::AudioBuffer<float>& buffer, int b, cons
     {
         const auto length = std::min (kChunkSize, numSamples - start);
 
+        // The detector in locals, so that its recursions stay in registers; the follower
+        // chooses its coefficient on bit patterns (level and envelope are never negative, so
+        // they order like their values) instead of a branch on which way it moves.
+        auto bandPass = detector.bandPass;
+        auto envelope = detector.envelope;
+        const auto attackBits = bitsOf (attackCoefficient), releaseBits = bitsOf (releaseCoefficient);
+
         for (int i = start; i < start + length; ++i)
         {
             const auto l = left[i];
@@ -257,9 +449,13 @@ void EqModule::processDynamicBand (juce::AudioBuffer<float>& buffer, int b, cons
             else
                 e = (l + right[i]) * 0.5f;
 
-            const auto y = std::abs (detector.bandPass.processSample (0, e));
-            detector.envelope += (y - detector.envelope) * (y > detector.envelope ? attackCoefficient : releaseCoefficient);
+            const auto y = std::abs (bandPass.processSample (0, e));
+            const auto rising = -(int32_t) (bitsOf (y) > bitsOf (envelope));
+            envelope += (y - envelope) * floatOfBits ((attackBits & rising) | (releaseBits & ~rising));
         }
+
+        detector.bandPass = bandPass;
+        detector.envelope = envelope;
 
         const auto levelDb = detector.envelope > 0.0f ? std::max (20.0f * std::log10 (detector.envelope), kFloorDb) : kFloorDb;
 

@@ -41,6 +41,8 @@ private:
     void redesignBands (const EqSettings& settings);
     void processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode, int numSamples,
                             int numChannels);
+    void processStaticRun (const int* runBands, int runLength, const EqSettings& settings, float* left, float* right,
+                           int numSamples) noexcept;
     void designDetector (Detector& detector, const EqBandSettings& settings);
     void clearNonFiniteState() noexcept;
 

@@ -1,5 +1,7 @@
 #include "dsp/MultibandCompressor.h"
 
+#include "dsp/ChannelPair.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -16,6 +18,41 @@ namespace
     constexpr double kTwoPi = 6.283185307179586;
     constexpr float kDecibelsPerNeper = 8.6858896f;     // 20 / ln 10
     constexpr float kNepersPerDecibel = 0.11512925f;    // ln 10 / 20
+
+    // Both channels' copies of one section side by side: the same steps as Section::process.
+    struct SectionPair
+    {
+        FloatPair b0, b1, b2, a1, a2, s1, s2;
+
+        template <typename Section>
+        SectionPair (const Section& first, const Section& second) noexcept
+            : b0 (first.b0, second.b0), b1 (first.b1, second.b1), b2 (first.b2, second.b2),
+              a1 (first.a1, second.a1), a2 (first.a2, second.a2), s1 (first.s1, second.s1), s2 (first.s2, second.s2)
+        {
+        }
+
+        FloatPair process (FloatPair x) noexcept
+        {
+            const auto y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        // A mono run leaves the second channel's state as it was.
+        template <typename Section>
+        void keep (Section& first, Section& second, bool stereo) const noexcept
+        {
+            first.s1 = s1.first();
+            first.s2 = s2.first();
+
+            if (stereo)
+            {
+                second.s1 = s1.second();
+                second.s2 = s2.second();
+            }
+        }
+    };
 }
 
 void designCrossoverSection (float coefficients[5], float frequency, double sampleRate, bool highPass)
@@ -164,6 +201,126 @@ void MultibandCompressor::process (float& first, float& second, bool stereo, flo
 
     if (stereo)
         second = processChannel (1, second, depth);
+
+    for (int b = 0; b < kNumBands; ++b)
+        bandGainDb[b] = bands[0][b].shownGainDb;
+}
+
+// The crossovers are fixed over the block and do not depend on the band gains, so they run
+// first over the whole block, both channels side by side, a split's two chains in one loop.
+void MultibandCompressor::splitBlock (CrossoverSet* sets, const float* in, float* low, float* high, int numSamples,
+                                      bool stereo) noexcept
+{
+    SectionPair lp0 (sets[0].lowPass[0], sets[1].lowPass[0]), lp1 (sets[0].lowPass[1], sets[1].lowPass[1]);
+    SectionPair hp0 (sets[0].highPass[0], sets[1].highPass[0]), hp1 (sets[0].highPass[1], sets[1].highPass[1]);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = FloatPair::load (in + 2 * i);
+        lp1.process (lp0.process (x)).store (low + 2 * i);
+        hp1.process (hp0.process (x)).store (high + 2 * i);
+    }
+
+    lp0.keep (sets[0].lowPass[0], sets[1].lowPass[0], stereo);
+    lp1.keep (sets[0].lowPass[1], sets[1].lowPass[1], stereo);
+    hp0.keep (sets[0].highPass[0], sets[1].highPass[0], stereo);
+    hp1.keep (sets[0].highPass[1], sets[1].highPass[1], stereo);
+}
+
+void MultibandCompressor::allpassBlock (CrossoverSet* sets, float* x, int numSamples, bool stereo) noexcept
+{
+    SectionPair lp0 (sets[0].lowPass[0], sets[1].lowPass[0]), lp1 (sets[0].lowPass[1], sets[1].lowPass[1]);
+    SectionPair hp0 (sets[0].highPass[0], sets[1].highPass[0]), hp1 (sets[0].highPass[1], sets[1].highPass[1]);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto in = FloatPair::load (x + 2 * i);
+        const auto low = lp1.process (lp0.process (in));
+        const auto high = hp1.process (hp0.process (in));
+        (low + high).store (x + 2 * i);
+    }
+
+    lp0.keep (sets[0].lowPass[0], sets[1].lowPass[0], stereo);
+    lp1.keep (sets[0].lowPass[1], sets[1].lowPass[1], stereo);
+    hp0.keep (sets[0].highPass[0], sets[1].highPass[0], stereo);
+    hp1.keep (sets[0].highPass[1], sets[1].highPass[1], stereo);
+}
+
+// applyBand over a block of one channel (x and y at a stride of two): the logarithms first,
+// the two recursions, then the exponentials, so that neighbouring samples' calls overlap.
+void MultibandCompressor::applyBandBlock (Band& band, const float* x, float* y, float* gains, const float* depth,
+                                          int numSamples) noexcept
+{
+    float logs[kMaxBlock];
+
+    for (int i = 0; i < numSamples; ++i)
+        logs[i] = std::log (std::max (std::abs (x[2 * i]), kLevelFloor));
+
+    const auto c = band.detectorCoefficient;
+    auto levelDb = band.levelDb, gainDb = band.gainDb;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        levelDb = (1.0f - c) * kDecibelsPerNeper * logs[i] + c * levelDb;
+
+        float target = 0.0f;
+
+        if (levelDb >= kGateDb)
+        {
+            if (levelDb > band.upperThresholdDb)
+                target = -(levelDb - band.upperThresholdDb) * band.downwardFactor * band.downAmount;
+            else if (levelDb < band.lowerThresholdDb)
+                target = std::min ((band.lowerThresholdDb - levelDb) * band.upwardFactor * band.upAmount,
+                                   band.maxUpwardGainDb);
+        }
+
+        target *= depth[i];
+
+        const auto k = gainDb > target ? band.attackCoefficient : band.releaseCoefficient;
+        gainDb = (1.0f - k) * target + k * gainDb;
+        gains[i] = gainDb;
+    }
+
+    band.levelDb = levelDb;
+    band.gainDb = band.shownGainDb = gainDb;
+
+    for (int i = 0; i < numSamples; ++i)
+        y[i] = gains[i] == 0.0f ? x[2 * i] : std::exp (gains[i] * kNepersPerDecibel) * x[2 * i];
+}
+
+void MultibandCompressor::processBlock (float* first, float* second, int numSamples, const float* depth,
+                                        float* reduction) noexcept
+{
+    const auto stereo = second != nullptr;
+    float input[2 * kMaxBlock], bandSignal[kNumBands][2 * kMaxBlock];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        input[2 * i] = first[i];
+        input[2 * i + 1] = stereo ? second[i] : 0.0f;
+    }
+
+    // lowPart goes to the low band through the all-pass, highPart splits into mid and high.
+    splitBlock (firstSplit, input, bandSignal[0], input, numSamples, stereo);
+    allpassBlock (allpass, bandSignal[0], numSamples, stereo);
+    splitBlock (secondSplit, input, bandSignal[1], bandSignal[2], numSamples, stereo);
+
+    float* const outputs[2] = { first, second };
+    float gains[2][kNumBands][kMaxBlock];
+
+    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
+    {
+        float y[kNumBands][kMaxBlock];
+
+        for (int b = 0; b < kNumBands; ++b)
+            applyBandBlock (bands[ch][b], bandSignal[b] + ch, y[b], gains[ch][b], depth, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            outputs[ch][i] = y[0][i] + y[1][i] + y[2][i];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        reduction[i] = std::max ({ 0.0f, -gains[0][0][i], -gains[0][1][i], -gains[0][2][i] });
 
     for (int b = 0; b < kNumBands; ++b)
         bandGainDb[b] = bands[0][b].shownGainDb;

@@ -29,6 +29,12 @@ public:
     // One sample in place; the second channel only when stereo. Depth 0..1 scales every gain.
     void process (float& first, float& second, bool stereo, float depth) noexcept;
 
+    // process() over up to kMaxBlock samples in place (second only when stereo), with
+    // depth[i] for sample i; reduction[i] gets the largest of 0 and each band's negated gain
+    // in dB for the first channel after sample i.
+    static constexpr int kMaxBlock = 64;
+    void processBlock (float* first, float* second, int numSamples, const float* depth, float* reduction) noexcept;
+
     void reset() noexcept;
 
     // dB, the first channel's, current after every sample.
@@ -72,6 +78,9 @@ private:
     };
 
     static void splitSample (CrossoverSet& set, float x, float& low, float& high) noexcept;
+    static void splitBlock (CrossoverSet* sets, const float* in, float* low, float* high, int numSamples, bool stereo) noexcept;
+    static void allpassBlock (CrossoverSet* sets, float* x, int numSamples, bool stereo) noexcept;
+    static void applyBandBlock (Band& band, const float* x, float* y, float* gains, const float* depth, int numSamples) noexcept;
     static float allpassSample (CrossoverSet& set, float x) noexcept;
     static float applyBand (Band& band, float x, float depth) noexcept;
     float processChannel (int channel, float x, float depth) noexcept;

@@ -283,15 +283,31 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
         const auto s = shimmerAmount.getNextValue();
         const auto f = freeze.getNextValue();
         feedAmount[i] = (1.0f - f) * s;
+    }
 
-        if (shimmer.advanceHeads() < i - heldFrom)
+    // The heads' course does not depend on the signal: it is planned a stretch ahead, and the
+    // heads' mixes of the samples held back are taken just before the tank renders them.
+    for (int planStart = 0; planStart < numSamples; planStart += ShimmerStage::kMaxPlan)
+    {
+        const auto planned = std::min (ShimmerStage::kMaxPlan, numSamples - planStart);
+        shimmer.planHeads (planned);
+        auto mixedTo = 0;
+
+        for (int k = 0; k < planned; ++k)
         {
-            addShimmerFeed (first, second, heldFrom, i);
-            renderTank (first, second, heldFrom, i, params);
-            heldFrom = i;
+            const auto i = planStart + k;
+
+            if (shimmer.plannedNearest (k) < i - heldFrom)
+            {
+                shimmer.mixPlanned (mixedTo, k, heldFrom - planStart, feedL + planStart, feedR + planStart);
+                addShimmerFeed (first, second, heldFrom, i);
+                renderTank (first, second, heldFrom, i, params);
+                heldFrom = i;
+                mixedTo = k;
+            }
         }
 
-        shimmer.mixHeads ((uint32_t) (i - heldFrom), feedL[i], feedR[i]);
+        shimmer.mixPlanned (mixedTo, planned, heldFrom - planStart, feedL + planStart, feedR + planStart);
     }
 
     addShimmerFeed (first, second, heldFrom, numSamples);

@@ -34,11 +34,14 @@ public:
         float frac;
     };
 
+    // The longest delay clampDelay lets through.
+    float longestDelay() const noexcept { return (float) (mask - 2); }
+
     FractionalDelay clampDelay (float delay) const noexcept
     {
         // Written so that a NaN delay reads as 0 rather than indexing with garbage.
-        const auto d = delay > 0.0f ? std::min (delay, (float) (mask - 2)) : 0.0f;
-        const auto whole = (uint32_t) d;
+        const auto d = delay > 0.0f ? std::min (delay, longestDelay()) : 0.0f;
+        const auto whole = (uint32_t) (int32_t) d;   // d < 2^31: the signed conversion vectorises
         return { whole, d - (float) whole };
     }
 

@@ -37,6 +37,26 @@ void SampleDelay::process (juce::AudioBuffer<float>& buffer, int numChannels, in
     writeIndex = (writeIndex + numSamples) % length;
 }
 
+void SampleDelay::push (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const auto channels = std::min ({ numChannels, buffer.getNumChannels(), lines.getNumChannels() });
+    const auto numSamples = buffer.getNumSamples();
+
+    // Only the last `length` inputs stay in the line.
+    const auto first = std::max (0, numSamples - length);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+        auto* line = lines.getWritePointer (ch);
+
+        for (int i = first, w = (writeIndex + first) % length; i < numSamples; ++i, w = (w + 1 == length ? 0 : w + 1))
+            line[w] = data[i];
+    }
+
+    writeIndex = (writeIndex + numSamples) % length;
+}
+
 void SampleDelay::copyRecent (int channel, int numSamples, float* dest) const noexcept
 {
     if (channel < 0 || channel >= lines.getNumChannels())

@@ -13,6 +13,9 @@ public:
     // Delays the first min(buffer, prepared) channels by `delay` samples (clamped to the maximum).
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int delay) noexcept;
 
+    // Takes the block in as process does, without producing the delayed output.
+    void push (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
     // The last numSamples inputs of a channel (at most the maximum delay), oldest first.
     void copyRecent (int channel, int numSamples, float* dest) const noexcept;
 

@@ -1,5 +1,6 @@
 #include "dsp/ShimmerStage.h"
 
+#include "dsp/FloatBits.h"
 #include "dsp/OnePole.h"
 #include "dsp/PhaseSine.h"
 #include "dsp/VectorisedLoop.h"
@@ -26,6 +27,7 @@ namespace
     constexpr float kInitialPhase[ShimmerStage::kNumHeads] = { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 0.0f, 0.5f };  // of the base window
     constexpr float kInitialWindowFactor[ShimmerStage::kNumHeads] = { 0.31659353f, 0.48330015f, 0.8992222f, 0.7271295f, 0.65927017f };
     constexpr float kInitialOffset[ShimmerStage::kNumHeads] = { 0.875707f, 0.005915165f, 0.9747592f, 0.9882191f, 0.7084095f };  // of jitterRange
+
 
     float spreadWindow (float factor, float base) noexcept
     {
@@ -146,6 +148,122 @@ QUORVEL_WIDE_VECTORS int ShimmerStage::advanceHeads() noexcept
     }
 
     return (int) nearest;
+}
+
+QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
+{
+    // The phases in order, sample by sample, as advanceHeads steps them; a wrap draws for its
+    // head in the same order of samples and heads.
+    float p[kNumHeads], w[kNumHeads], o[kNumHeads];
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        p[h] = phase[h];
+        w[h] = window[h];
+        o[h] = offset[h];
+    }
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        for (int h = 0; h < kNumHeads; ++h)
+        {
+            p[h] += speed[h];
+
+            if (p[h] >= w[h])
+            {
+                p[h] -= w[h];
+                w[h] = spreadWindow (nextRandom(), baseWindow[h]);
+                o[h] = nextRandom() * jitterRange;
+            }
+
+            plan.phase[h][k] = p[h];
+            plan.window[h][k] = w[h];
+            plan.offset[h][k] = o[h];
+        }
+    }
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        phase[h] = p[h];
+        window[h] = w[h];
+        offset[h] = o[h];
+    }
+
+    // The window values and read delays along the samples, head by head. The delays are
+    // clampDelay (max (2, window - phase + offset)) with the comparisons made on bit patterns,
+    // which order like the values for the non-negative sums here (a negative one would read
+    // as 2 all the same), so that the loops vectorise.
+    const auto twoBits = bitsOf (2.0f);
+    const auto longestBits = bitsOf (inputL.longestDelay());
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        const auto* ph = plan.phase[h];
+        const auto* wh = plan.window[h];
+        const auto* oh = plan.offset[h];
+        auto* gain = plan.gain[h];
+        auto* whole = plan.whole[h];
+        auto* frac = plan.frac[h];
+
+        for (int k = 0; k < numSamples; ++k)
+            gain[k] = phaseSine::sineOfPhase (ph[k] * phaseSine::kPi / wh[k]);
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto delay = floatOfBits (std::min (std::max (bitsOf (wh[k] - ph[k] + oh[k]), twoBits), longestBits));
+            const auto samples = (int32_t) delay;
+            whole[k] = (uint32_t) samples;
+            frac[k] = delay - (float) samples;
+        }
+    }
+
+    const auto minEnergyBits = bitsOf (kMinWindowEnergy);
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        float energy[2] {};
+
+        for (int h = 0; h < kOctaveHeads; ++h)
+            energy[0] += plan.gain[h][k] * plan.gain[h][k];
+
+        for (int h = kOctaveHeads; h < kNumHeads; ++h)
+            energy[1] += plan.gain[h][k] * plan.gain[h][k];
+
+        // Sums of squares: never negative.
+        plan.groupGain[0][k] = 1.0f / std::sqrt (floatOfBits (std::max (bitsOf (energy[0]), minEnergyBits)));
+        plan.groupGain[1][k] = kFifthGroupLevel / std::sqrt (floatOfBits (std::max (bitsOf (energy[1]), minEnergyBits)));
+    }
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        auto nearest = plan.whole[0][k];
+
+        for (int h = 1; h < kNumHeads; ++h)
+            nearest = std::min (nearest, plan.whole[h][k]);
+
+        plan.nearest[k] = (int) nearest;
+    }
+}
+
+QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) const noexcept
+{
+    for (int k = from; k < to; ++k)
+    {
+        const auto unpushed = (uint32_t) (k - heldFrom);
+        float sumL[2] {}, sumR[2] {};
+
+        for (int h = 0; h < kNumHeads; ++h)
+        {
+            const auto w = plan.gain[h][k];
+            const auto group = h < kOctaveHeads ? 0 : 1;
+            const RingBuffer::FractionalDelay delay { plan.whole[h][k], plan.frac[h][k] };
+            sumL[group] += w * inputL.readFractional (delay, unpushed);
+            sumR[group] += w * inputR.readFractional (delay, unpushed);
+        }
+
+        outFirst[k] = plan.groupGain[0][k] * sumL[0] + plan.groupGain[1][k] * sumL[1];
+        outSecond[k] = plan.groupGain[0][k] * sumR[0] + plan.groupGain[1][k] * sumR[1];
+    }
 }
 
 QUORVEL_WIDE_VECTORS void ShimmerStage::mixHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept

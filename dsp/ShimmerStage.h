@@ -44,6 +44,20 @@ public:
     void mixHeads (uint32_t unpushed, float& outFirst, float& outSecond) noexcept;
     void smearAndBandLimit (float* first, float* second, int numSamples) noexcept;
 
+    // The heads' course over the next numSamples (up to kMaxPlan) samples, worked out in one
+    // go: where they read and with which window is independent of the signal, so the steps of
+    // advanceHeads run along the samples instead of sample by sample. Afterwards the heads
+    // stand where numSamples calls of advanceHeads would leave them.
+    static constexpr int kMaxPlan = 256;
+    void planHeads (int numSamples) noexcept;
+
+    // What advanceHeads would have returned for planned sample k.
+    int plannedNearest (int k) const noexcept { return plan.nearest[k]; }
+
+    // mixHeads for planned samples from..to-1 into outFirst/outSecond[from..to); sample k holds
+    // back its latest k - heldFrom inputs, which may not exceed plannedNearest (k).
+    void mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) const noexcept;
+
     // The tank's output of the sample just rendered.
     void pushInput (float first, float second) noexcept
     {
@@ -83,6 +97,22 @@ private:
     float offset[kLanes] {};            // samples added to the read delay
     float headGain[kLanes] {};          // window value and read delay at the current sample
     RingBuffer::FractionalDelay headDelay[kNumHeads] {};
+
+    // planHeads' results: per head and sample the window value and read delay, per sample the
+    // two groups' power normalisations and the nearest read.
+    struct HeadPlan
+    {
+        float phase[kNumHeads][kMaxPlan];
+        float window[kNumHeads][kMaxPlan];
+        float offset[kNumHeads][kMaxPlan];
+        float gain[kNumHeads][kMaxPlan];
+        uint32_t whole[kNumHeads][kMaxPlan];
+        float frac[kNumHeads][kMaxPlan];
+        float groupGain[2][kMaxPlan];
+        int nearest[kMaxPlan];
+    };
+
+    HeadPlan plan {};
 
     float jitterRange = 1440.0f;        // samples
     int shortestDiffuserRun = 2;

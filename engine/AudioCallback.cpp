@@ -176,7 +176,13 @@ void QuorvAudioProcessor::processModule (int module, juce::AudioBuffer<float>& b
     if (holdsLatency && running && gain == 0.0f && target > 0.5f)
         refillDynamicsLookahead (numChannels, context);
 
-    if (holdsLatency)
+    // Running fully in, dynamics needs no delayed copy of its input: the solo delay only
+    // takes the block in, ready for a later fade.
+    const auto fullyIn = gain == target && target > 0.5f && running;
+
+    if (holdsLatency && fullyIn)
+        soloLatencyDelay.push (buffer, numChannels);
+    else if (holdsLatency)
         copyInput();
 
     if (gain == target)

@@ -400,6 +400,9 @@ TEST_F (DynamicsTest, OutsideMultiTheOutputDoesNotDependOnTheBlockSize)
         };
 
         EXPECT_EQ (signals::firstDifference (process ({ 512 }), process ({ 1, 63, 64, 65, 300, 2048 })), -1) << "mode " << c.mode;
+
+        // One-frame blocks take every stage frame by frame: the plain algorithm.
+        EXPECT_EQ (signals::firstDifference (process ({ 512 }), process ({ 1 })), -1) << "mode " << c.mode;
     }
 }
 

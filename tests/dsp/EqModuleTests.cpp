@@ -394,3 +394,88 @@ TEST_F (EqTest, ProcessAllocatesNothing)
     }
     EXPECT_EQ (allocations.count(), 0);
 }
+
+// Static bands on a stereo buffer run together frame by frame; against each band designed on
+// its own and applied sample by sample, in order, in its channel mode. Cascades up to 48 dB so
+// that runs are split, a neutral band in the middle, every channel mode.
+TEST (EqStaticRuns, BandsRunTogetherGiveTheBitsOfBandAfterBandSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        int channels[8];
+        int lowCutSlope, highCutSlope;
+        bool neutralMiddle;
+    };
+
+    const Case cases[] = {
+        { "all stereo", { 0, 0, 0, 0, 0, 0, 0, 0 }, 5, 4, false },
+        { "every mode", { 0, 1, 2, 3, 4, 1, 2, 0 }, 3, 5, false },
+        { "mid side runs", { 1, 2, 1, 2, 1, 2, 1, 2 }, 5, 5, true },
+        { "left right", { 3, 4, 4, 3, 0, 4, 3, 1 }, 0, 2, true },
+        { "out of range mode", { 7, 0, 2, 0, 9, 0, 0, 0 }, 1, 3, false },
+    };
+
+    const float frequencies[8] = { 90.0f, 180.0f, 400.0f, 900.0f, 2500.0f, 6000.0f, 9000.0f, 12000.0f };
+    const float gains[8] = { 0.0f, 3.0f, -4.0f, 5.0f, -2.0f, 6.0f, -3.0f, 0.0f };
+    const int length = 6000;
+    const auto input = signals::makeStereo (signals::noise (length, 0.4f, 31), signals::noise (length, 0.4f, 32));
+
+    for (const auto& c : cases)
+        for (const auto blockSize : { 1, 7, 512 })
+        {
+            EqSettings s;
+
+            for (int b = 0; b < 8; ++b)
+            {
+                auto& band = s.bands[(size_t) b];
+                band.frequency = frequencies[b];
+                band.gain = c.neutralMiddle && b == 3 ? 0.0f : gains[b];
+                band.q = 0.7f + 0.3f * (float) b;
+                band.channel = c.channels[b];
+                band.dynThreshold = -30.0f;
+            }
+
+            s.bands[0].slope = c.lowCutSlope;
+            s.bands[7].slope = c.highCutSlope;
+
+            // The reference: each band's own design, sample by sample, in its channel mode.
+            std::array<EqBandFilter, 8> filters;
+
+            for (int b = 0; b < 8; ++b)
+                filters[(size_t) b] = designEqBand (b, s.bands[(size_t) b], kRate);
+
+            auto expected = input;
+            auto* l = expected.getWritePointer (0);
+            auto* r = expected.getWritePointer (1);
+
+            for (int i = 0; i < length; ++i)
+            {
+                for (int b = 0; b < 8; ++b)
+                {
+                    if (isEqBandNeutral (b, s.bands[(size_t) b]))
+                        continue;
+
+                    auto& f = filters[(size_t) b];
+                    const auto m = (l[i] + r[i]) * 0.5f, d = (l[i] - r[i]) * 0.5f;
+
+                    switch (s.bands[(size_t) b].channel)
+                    {
+                        case 1:  { const auto y = f.processSample (0, m); l[i] = y + d; r[i] = y - d; break; }
+                        case 2:  { const auto y = f.processSample (1, d); l[i] = m + y; r[i] = m - y; break; }
+                        case 3:  l[i] = f.processSample (0, l[i]); break;
+                        case 4:  r[i] = f.processSample (1, r[i]); break;
+                        default: l[i] = f.processSample (0, l[i]); r[i] = f.processSample (1, r[i]); break;
+                    }
+                }
+            }
+
+            EqModule eq;
+            eq.prepare (kRate);
+            const auto out = modules::processed (eq, input, s, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (signals::firstDifference (signals::channel (out, ch), signals::channel (expected, ch)), -1)
+                    << c.name << " block " << blockSize << " channel " << ch;
+        }
+}

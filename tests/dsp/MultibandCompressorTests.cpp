@@ -139,3 +139,87 @@ TEST_F (MultibandTest, WithNoAmountsTheBandsSumToAFlatAllPass)
             << f;
     }
 }
+
+// The block form against the sample-by-sample one: bands crossing the gate and both thresholds
+// (silence, quiet and loud stretches), depth gliding, the splits moved mid-run, mono and stereo.
+TEST (MultibandBlock, BlocksGiveTheBitsOfSampleBySampleProcessing)
+{
+    for (const auto stereo : { false, true })
+        for (const auto blockSize : { 1, 7, 64 })
+        {
+            MultibandCompressor plain, blocked;
+
+            for (auto* c : { &plain, &blocked })
+            {
+                c->setSampleRate (kRate);
+                c->setSplitFrequencies (120.0f, 2500.0f);
+                c->updateCrossovers();
+                c->reset();
+                const float ups[3] { 1.0f, 0.5f, 2.0f }, downs[3] { 1.0f, 2.0f, 0.3f };
+                c->setBandTargets (timeCoefficient (1.0f, kRate), timeCoefficient (20.0f, kRate),
+                                   timeCoefficient (10.0f, kRate), ups, downs);
+            }
+
+            const int length = 24000;
+            auto left = signals::noise (length, 1.0f, 5);
+            auto right = signals::noise (length, 1.0f, 6);
+
+            // Silence, then -50 dB, then 0 dB, then -25 dB.
+            for (int i = 0; i < length; ++i)
+            {
+                const auto level = i < 3000 ? 0.0f : i < 9000 ? 0.003f : i < 15000 ? 1.0f : 0.056f;
+                left[(size_t) i] *= level;
+                right[(size_t) i] *= level;
+            }
+
+            std::vector<float> plainL = left, plainR = right, blockL = left, blockR = right;
+            std::vector<float> plainReduction ((size_t) length), blockReduction ((size_t) length);
+            std::vector<float> depth ((size_t) length);
+            auto largestLift = 0.0f;
+
+            for (int i = 0; i < length; ++i)
+                depth[(size_t) i] = std::min (1.0f, 0.2f + (float) i / 8000.0f);
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const auto n = std::min (blockSize, length - start);
+
+                if (start >= 12000 && start - blockSize < 12000)
+                {
+                    for (auto* c : { &plain, &blocked })
+                    {
+                        c->setSplitFrequencies (300.0f, 5000.0f);
+                        c->updateCrossovers();
+                    }
+                }
+
+                for (int i = start; i < start + n; ++i)
+                {
+                    auto b = stereo ? plainR[(size_t) i] : 0.0f;
+                    plain.process (plainL[(size_t) i], b, stereo, depth[(size_t) i]);
+                    plainR[(size_t) i] = b;
+                    plainReduction[(size_t) i] = std::max ({ 0.0f, -plain.getBandGainDb (0), -plain.getBandGainDb (1),
+                                                             -plain.getBandGainDb (2) });
+                    largestLift = std::max ({ largestLift, plain.getBandGainDb (0), plain.getBandGainDb (1), plain.getBandGainDb (2) });
+                }
+
+                blocked.processBlock (blockL.data() + start, stereo ? blockR.data() + start : nullptr, n,
+                                      depth.data() + start, blockReduction.data() + start);
+            }
+
+            EXPECT_EQ (signals::firstDifference (blockL, plainL), -1) << stereo << " " << blockSize;
+            EXPECT_EQ (signals::firstDifference (blockReduction, plainReduction), -1) << stereo << " " << blockSize;
+
+            if (stereo)
+            {
+                EXPECT_EQ (signals::firstDifference (blockR, plainR), -1) << blockSize;
+            }
+
+            // The curves were reached both ways.
+            EXPECT_GT (*std::max_element (plainReduction.begin(), plainReduction.end()), 3.0f);
+            EXPECT_GT (largestLift, 3.0f);
+
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ (blocked.getBandGainDb (b), plain.getBandGainDb (b)) << b;
+        }
+}

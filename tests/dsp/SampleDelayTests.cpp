@@ -67,3 +67,35 @@ TEST (SampleDelay, HandsBackTheLatestInputsOldestFirst)
         }
     }
 }
+
+// Taking blocks in without their output leaves the line as processing them does: blocks
+// shorter and longer than the line, the same later output and the same latest inputs.
+TEST (SampleDelay, TakingBlocksInLeavesTheLineAsProcessingThemDoes)
+{
+    const auto input = signals::noise (3000, 1.0f, 7);
+
+    for (const auto blockSize : { 1, 7, 95, 96, 97, 512 })
+    {
+        SampleDelay processed, pushed;
+        processed.prepare (95, 2);
+        pushed.prepare (95, 2);
+
+        for (int start = 0; start + blockSize <= 2000; start += blockSize)
+        {
+            auto block = signals::makeBuffer ({ input.begin() + start, input.begin() + start + blockSize }, 2);
+            pushed.push (block, 2);
+            processed.process (block, 2, 95);
+        }
+
+        std::vector<float> recentProcessed (95), recentPushed (95);
+        processed.copyRecent (1, 95, recentProcessed.data());
+        pushed.copyRecent (1, 95, recentPushed.data());
+        EXPECT_EQ (signals::firstDifference (recentPushed, recentProcessed), -1) << blockSize;
+
+        auto a = signals::makeBuffer ({ input.begin() + 2000, input.end() }, 2);
+        auto b = a;
+        processed.process (a, 2, 95);
+        pushed.process (b, 2, 95);
+        EXPECT_EQ (signals::firstDifference (signals::channel (b, 0), signals::channel (a, 0)), -1) << blockSize;
+    }
+}

@@ -129,6 +129,64 @@ TEST (ShimmerStage, HoldingInputsBackAsFarAsTheHeadsAllowChangesNothing)
     EXPECT_GT (longestHold, 500);
 }
 
+// The heads planned a stretch ahead, mixed per held stretch, against the heads stepped and
+// mixed sample by sample: across plan lengths that split windows anywhere, several wraps per
+// plan and holds that end inside and across plans.
+TEST (ShimmerStage, PlannedHeadsGiveTheBitsOfTheHeadsSteppedSampleBySample)
+{
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto planLength : { 1, 7, 64, 193, ShimmerStage::kMaxPlan })
+        {
+            ShimmerStage direct, planned;
+            direct.prepare (rate);
+            planned.prepare (rate);
+
+            const auto length = (int) (0.5 * rate);
+            const auto left = signals::noise (length, 0.5f, 3);
+            const auto right = signals::noise (length, 0.5f, 4);
+            const auto reference = play (direct, left, right);
+
+            std::vector<float> outL ((size_t) length), outR ((size_t) length);
+            int heldFrom = 0, holds = 0;
+
+            const auto handOver = [&] (int end)
+            {
+                planned.smearAndBandLimit (outL.data() + heldFrom, outR.data() + heldFrom, end - heldFrom);
+                planned.pushInputBlock (left.data() + heldFrom, right.data() + heldFrom, end - heldFrom);
+                heldFrom = end;
+                ++holds;
+            };
+
+            for (int start = 0; start < length; start += planLength)
+            {
+                const auto n = std::min (planLength, length - start);
+                planned.planHeads (n);
+                auto mixedTo = 0;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    if (planned.plannedNearest (k) < start + k - heldFrom)
+                    {
+                        planned.mixPlanned (mixedTo, k, heldFrom - start, outL.data() + start, outR.data() + start);
+                        handOver (start + k);
+                        mixedTo = k;
+                    }
+                }
+
+                planned.mixPlanned (mixedTo, n, heldFrom - start, outL.data() + start, outR.data() + start);
+            }
+
+            handOver (length);
+
+            EXPECT_EQ (signals::firstDifference (outL, reference[0]), -1) << rate << " " << planLength;
+            EXPECT_EQ (signals::firstDifference (outR, reference[1]), -1) << rate << " " << planLength;
+            EXPECT_GT (holds, 10) << rate << " " << planLength;
+
+            for (int h = 0; h < ShimmerStage::kNumHeads; ++h)
+                EXPECT_EQ (planned.getWindow (h), direct.getWindow (h)) << rate << " " << planLength << " head " << h;
+        }
+}
+
 TEST (ShimmerStage, AToneComesOutAnOctaveUpWithTheFifthAboveAtThreeTenths)
 {
     constexpr double rate = 48000.0;
