@@ -37,6 +37,7 @@ set (QUORVEL_SOURCES
     dsp/EqBandDesign.cpp
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
+    dsp/FilterMs20.cpp
     dsp/LadderPair.cpp
     dsp/FilterGains.cpp
     dsp/FilterDisplaySnapshot.cpp

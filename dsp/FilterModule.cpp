@@ -45,6 +45,8 @@ void FilterModule::resetOnePoles (Ms20Channel& channel) noexcept
 {
     std::fill (std::begin (channel.lowState), std::end (channel.lowState), 0.0f);
     std::fill (std::begin (channel.highState), std::end (channel.highState), 0.0f);
+    channel.lowTrail = channel.highTrail = {};
+    channel.tuned = {};
 }
 
 void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numChannels)
@@ -590,7 +592,7 @@ void FilterModule::tuneActiveCharacters (const RampValues& v, int step) noexcept
                     ms20HighCoefficient = step >= 0 && chunkGains.highOnePole ? chunkMs20High[step] : onePoleCoefficient (sampleRate, hc);
                 }
 
-                ms20Coefficients.update (ms20LowCoefficient, ms20HighCoefficient, v.ms20Feedback, v.ms20Saturation);
+                ms20Tuning = { ms20LowCoefficient, ms20HighCoefficient, v.ms20Feedback, v.ms20Saturation };
                 break;
             case combFilter:
             {
@@ -683,7 +685,7 @@ float FilterModule::characterOutput (int channel, float x, int sampleIndex, cons
     }
     else if constexpr (mode == ms20Filter)
     {
-        return processMs20Sample (ms20[channel], x, ms20Coefficients);
+        return processMs20Sample (ms20[channel], x, ms20Tuning);
     }
     else if constexpr (mode == semFilter)
     {
@@ -1006,37 +1008,36 @@ template <int mode, bool moving, typename Step>
 void FilterModule::runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count,
                                    Step&& step) noexcept
 {
-    // processLoneFrame for the MS-20 or the comb on copies of their loop states that the output
-    // cannot alias, so that the states stay in registers. `step (j)` gives the ramp values of
-    // frame j, the character tuned to them; unless `moving`, they hold for the run.
+    // processLoneFrame for the MS-20, whose loops run on the chunk's settings in lanes, or the
+    // comb on copies of its loop states that the output cannot alias, so that the states stay in
+    // registers. `step (j)` gives the ramp values of frame j, the character tuned to them; unless
+    // `moving`, they hold for the run.
     if constexpr (mode == ms20Filter)
     {
-        Ms20Channel states[kMaxChannels] = { ms20[0], ms20[1] };
-        auto coefficients = ms20Coefficients;
-
-        for (int j = 0; j < count; ++j)
+        if constexpr (moving)
         {
-            const auto& v = step (j);
+            // The chunk's settings first, in step order; the loops then run on them alone.
+            static_assert (kChunk <= kMs20MaxRun);
+            Ms20Run run;
 
-            if constexpr (moving)
-                coefficients = ms20Coefficients;
-
-            const auto i = start + j;
-
-            for (int ch = 0; ch < channels; ++ch)
+            for (int j = 0; j < count; ++j)
             {
-                const auto x = dry[ch][i];
-                auto y = processMs20Sample (states[ch], x, coefficients);
-
-                if (v.engage < 1.0f)
-                    y = x + (y - x) * v.engage;
-
-                out[ch][i] = 0.0f + y * v.modeWeight[mode];
+                const auto& v = step (j);
+                run.A[j] = ms20Tuning.A;
+                run.B[j] = ms20Tuning.B;
+                run.feedback[j] = ms20Tuning.feedback;
+                run.saturation[j] = ms20Tuning.saturation;
+                run.engage[j] = v.engage;
+                run.weight[j] = v.modeWeight[mode];
             }
-        }
 
-        for (int ch = 0; ch < channels; ++ch)
-            ms20[ch] = states[ch];
+            processMs20Moving (ms20, channels, dry, out, start, count, run);
+        }
+        else
+        {
+            const auto& v = step (0);
+            processMs20Held (ms20, channels, dry, out, start, count, ms20Tuning, v.engage, v.modeWeight[mode]);
+        }
     }
     else
     {

@@ -2,6 +2,7 @@
 
 #include "dsp/FilterCharacters.h"
 #include "dsp/FilterDisplaySnapshot.h"
+#include "dsp/FilterMs20.h"
 #include "dsp/LadderPair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -123,7 +124,7 @@ private:
     float ms20TunedLow = -1.0f, ms20TunedHigh = -1.0f;
     float svfLowGain = 0.0f, svfHighGain = 0.0f;
     float svfTunedLow = -1.0f, svfTunedHigh = -1.0f;
-    Ms20Coefficients ms20Coefficients;
+    Ms20Tuning ms20Tuning;
     float djDriveGain = 1.0f, djDriveNormaliser = 1.0f, djTunedDrive = -1.0f;
     float combDelay = 2.0f;
     float combTunedFrequency = -1.0f, combTunedQ = -1.0f;
