@@ -220,7 +220,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
 
             if (numActiveModes == 1 && activeModes[0] == ms20Filter)
             {
-                runLocalStates<ms20Filter, true> (out, dry, channels, start, count, step);
+                runMs20Chunk (out, dry, channels, start, count, v);
                 continue;
             }
 
@@ -1014,30 +1014,9 @@ void FilterModule::runLocalStates (float* const* out, const float* const* dry, i
     // `moving`, they hold for the run.
     if constexpr (mode == ms20Filter)
     {
-        if constexpr (moving)
-        {
-            // The chunk's settings first, in step order; the loops then run on them alone.
-            static_assert (kChunk <= kMs20MaxRun);
-            Ms20Run run;
-
-            for (int j = 0; j < count; ++j)
-            {
-                const auto& v = step (j);
-                run.A[j] = ms20Tuning.A;
-                run.B[j] = ms20Tuning.B;
-                run.feedback[j] = ms20Tuning.feedback;
-                run.saturation[j] = ms20Tuning.saturation;
-                run.engage[j] = v.engage;
-                run.weight[j] = v.modeWeight[mode];
-            }
-
-            processMs20Moving (ms20, channels, dry, out, start, count, run);
-        }
-        else
-        {
-            const auto& v = step (0);
-            processMs20Held (ms20, channels, dry, out, start, count, ms20Tuning, v.engage, v.modeWeight[mode]);
-        }
+        static_assert (! moving, "a moving MS-20 runs through runMs20Chunk");
+        const auto& v = step (0);
+        processMs20Held (ms20, channels, dry, out, start, count, ms20Tuning, v.engage, v.modeWeight[mode]);
     }
     else
     {
@@ -1062,6 +1041,45 @@ void FilterModule::runLocalStates (float* const* out, const float* const* dry, i
         for (int ch = 0; ch < channels; ++ch)
             runs[ch].store();
     }
+}
+
+void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count,
+                                 RampValues& v) noexcept
+{
+    // The ramps step as in process, but only the MS-20 is tuned, and only on the chunk's first
+    // step: after it its one-pole gains are the chunk's block of them while a cutoff moves, and
+    // hold while it does not. The chunk's settings come first, in step order; the loops then run
+    // on them alone.
+    static_assert (kChunk <= kMs20MaxRun);
+    Ms20Run run;
+
+    for (int j = 0; j < count; ++j)
+    {
+        for (int r = 0; r < numMovingRamps; ++r)
+            v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getNextValue();
+
+        for (int r = 0; r < numMovingWeights; ++r)
+            v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getNextValue();
+
+        if (j == 0)
+            tuneActiveCharacters (v, 0);
+
+        run.A[j] = j > 0 && chunkGains.lowOnePole ? chunkMs20Low[j] : ms20LowCoefficient;
+        run.B[j] = j > 0 && chunkGains.highOnePole ? chunkMs20High[j] : ms20HighCoefficient;
+        run.feedback[j] = v.ms20Feedback;
+        run.saturation[j] = v.ms20Saturation;
+        run.engage[j] = v.engage;
+        run.weight[j] = v.modeWeight[ms20Filter];
+    }
+
+    const auto last = count - 1;
+    ms20TunedLow = v.lowCutoff;
+    ms20TunedHigh = v.highCutoff;
+    ms20LowCoefficient = run.A[last];
+    ms20HighCoefficient = run.B[last];
+    ms20Tuning = run.tuning (last);
+
+    processMs20Moving (ms20, channels, dry, out, start, count, run);
 }
 
 bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,

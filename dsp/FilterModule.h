@@ -82,6 +82,8 @@ private:
     void runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count, Step&& step) noexcept;
     template <int mode, bool moving, typename Step>
     void runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept;
+    // The MS-20 alone while ramps move: `v` steps on as in process.
+    void runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count, RampValues& v) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;

@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+// For the per-frame lambdas of the lanes' loop, which must not become calls.
+#if defined (__GNUC__)
+ #define QUORVEL_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+ #define QUORVEL_INLINE_LAMBDA
+#endif
+
 namespace
 {
     // Beyond this the rational function has reached +-1 to within its error.
@@ -15,13 +22,13 @@ namespace
     constexpr float kSaturationThreshold = 0.03f;
 
     // The same comparisons as the SSE min and max, so a lane and a float give the same bits.
-    inline float clampMagnitude (float x, float limit) noexcept
+    QUORVEL_INLINE_KERNEL float clampMagnitude (float x, float limit) noexcept
     {
         const auto low = x > -limit ? x : -limit;
         return low < limit ? low : limit;
     }
 
-    inline FloatPair clampMagnitude (FloatPair x, float limit) noexcept
+    QUORVEL_INLINE_KERNEL FloatPair clampMagnitude (FloatPair x, float limit) noexcept
     {
        #if defined (__SSE2__)
         return FloatPair (_mm_min_ps (_mm_max_ps (x.v, _mm_set1_ps (-limit)), _mm_set1_ps (limit)));
@@ -31,7 +38,7 @@ namespace
     }
 
     template <typename V>
-    inline V saturator (V x) noexcept
+    QUORVEL_INLINE_KERNEL V saturator (V x) noexcept
     {
         const auto xc = clampMagnitude (x, kSaturatorLimit);
         const V z = xc * xc;
@@ -68,7 +75,8 @@ namespace
 
     inline float inverseScale (float saturation) noexcept
     {
-        return saturates (saturation) ? 1.0f / saturation : 1.0f;
+        const auto inverse = 1.0f / saturation;
+        return saturates (saturation) ? inverse : 1.0f;
     }
 
     // The saturator input is N u with u = (in + K (s1 (1 - A)^2 - s2 (1 - A))) S - in for the
@@ -177,21 +185,21 @@ namespace
     };
 
     template <typename V>
-    inline V saturatorInput (const Section<V>& s, V in, const LaneLoop<V>& k) noexcept
+    QUORVEL_INLINE_KERNEL V saturatorInput (const Section<V>& s, V in, const LaneLoop<V>& k) noexcept
     {
         return (k.input * in + ((k.state1 * s.state1 + k.state2 * s.state2) + k.trailInput * s.input))
                + k.trailSaturated * s.saturated;
     }
 
     template <typename V>
-    inline V saturate (V u, const LaneStep<V>& step) noexcept
+    QUORVEL_INLINE_KERNEL V saturate (V u, const LaneStep<V>& step) noexcept
     {
         return step.saturates ? saturator (u) : u;
     }
 
     // The one-pole step with gain G: v = (in - s) G, out = v + s, s = out + v.
     template <typename V>
-    inline V onePole (V in, V& s, V G) noexcept
+    QUORVEL_INLINE_KERNEL V onePole (V in, V& s, V G) noexcept
     {
         const V v = (in - s) * G;
         const V out = v + s;
@@ -200,7 +208,7 @@ namespace
     }
 
     template <typename V>
-    inline V lowPass (Section<V>& s, V x, const LaneStep<V>& step) noexcept
+    QUORVEL_INLINE_KERNEL V lowPass (Section<V>& s, V x, const LaneStep<V>& step) noexcept
     {
         const auto A = step.low.gain;
         const auto l1 = onePole (x, s.s0, A);
@@ -216,7 +224,7 @@ namespace
     }
 
     template <typename V>
-    inline V highPass (Section<V>& s, V x, const LaneStep<V>& step) noexcept
+    QUORVEL_INLINE_KERNEL V highPass (Section<V>& s, V x, const LaneStep<V>& step) noexcept
     {
         const auto B = step.high.gain;
         const auto h1 = x - onePole (x, s.s0, B);
@@ -319,7 +327,7 @@ namespace
     // frames.weight (j).
     // Frames by value, so that the output, which could alias them, does not make them reload.
     template <typename V, typename Frames>
-    void runFrames (Ms20Channel* channels, const float* const* dry, float* const* out, int start, int count,
+    QUORVEL_INLINE_KERNEL void runFrames (Ms20Channel* channels, const float* const* dry, float* const* out, int start, int count,
                     const Frames frames) noexcept
     {
         Lanes<V> lanes (channels);
@@ -333,14 +341,14 @@ namespace
         constexpr int lag = 2;
         V lowOut[lag], dryIn[lag];
 
-        const auto lowFrame = [&] (int j)
+        const auto lowFrame = [&] (int j) QUORVEL_INLINE_LAMBDA
         {
             const auto x = Lanes<V>::load (dry, start + j);
             lowOut[j % lag] = lowPass (low, x, frames.template step<V> (j, lanesHeld));
             dryIn[j % lag] = x;
         };
 
-        const auto highFrame = [&] (int k)
+        const auto highFrame = [&] (int k) QUORVEL_INLINE_LAMBDA
         {
             const auto x = dryIn[k % lag];
             auto y = highPass (high, lowOut[k % lag], frames.template step<V> (k, lanesHeld));
@@ -407,7 +415,7 @@ namespace
     }
 
     // The first frame of a run, whose step each channel takes with its own previous settings.
-    void runEntryFrame (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
+    QUORVEL_INLINE_KERNEL void runEntryFrame (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
                         const Ms20Tuning& tuning, float engage, float weight) noexcept
     {
        #if defined (__SSE2__)
@@ -429,7 +437,7 @@ namespace
     }
 
     template <typename Frames>
-    void runOnChannels (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
+    QUORVEL_INLINE_KERNEL void runOnChannels (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
                         int count, const Frames& frames) noexcept
     {
        #if defined (__SSE2__)
@@ -454,7 +462,7 @@ float ms20Tanh (float x) noexcept
     return saturator (x);
 }
 
-void processMs20Held (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
+QUORVEL_WIDE_VECTORS void processMs20Held (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
                       int count, const Ms20Tuning& tuning, float engage, float weight) noexcept
 {
     if (count < 1)
@@ -464,7 +472,7 @@ void processMs20Held (Ms20Channel* channels, int numChannels, const float* const
     runOnChannels (channels, numChannels, dry, out, start + 1, count - 1, HeldFrames { stepFor (tuning, tuning), engage, weight });
 }
 
-void processMs20Moving (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
+QUORVEL_WIDE_VECTORS void processMs20Moving (Ms20Channel* channels, int numChannels, const float* const* dry, float* const* out, int start,
                         int count, const Ms20Run& run) noexcept
 {
     if (count < 1)
