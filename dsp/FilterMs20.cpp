@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 // For the per-frame lambdas of the lanes' loop, which must not become calls.
 #if defined (__GNUC__)
@@ -365,10 +366,75 @@ namespace
         for (int j = 0; j < lead; ++j)
             lowFrame (j);
 
-        for (int j = lag; j < count; ++j)
+       #if defined (__SSE2__)
+        if constexpr (std::is_same_v<V, FloatPair>)
         {
-            highFrame (j - lag);
-            lowFrame (j);
+            // Both sections of both channels in the four lanes of one register, the low-pass's
+            // in the lower two: the same operations lane by lane as the sections alone.
+            const auto join = [] (FloatPair lowPair, FloatPair highPair) { return FloatPair (_mm_movelh_ps (lowPair.v, highPair.v)); };
+            const auto lower = [] (FloatPair both) { return FloatPair (_mm_movelh_ps (both.v, _mm_setzero_ps())); };
+            const auto upper = [] (FloatPair both) { return FloatPair (_mm_movehl_ps (_mm_setzero_ps(), both.v)); };
+            const auto select = [] (__m128 mask, FloatPair a, FloatPair b)
+            {
+                return FloatPair (_mm_or_ps (_mm_and_ps (mask, a.v), _mm_andnot_ps (mask, b.v)));
+            };
+            const auto highLanes = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
+
+            auto s0 = join (low.s0, high.s0), s1 = join (low.s1, high.s1), s2 = join (low.s2, high.s2);
+            auto state1 = join (low.state1, high.state1), state2 = join (low.state2, high.state2);
+            auto input = join (low.input, high.input), saturated = join (low.saturated, high.saturated);
+            const auto fusedHeld = frames.fusedHeld();
+
+            for (int j = lag; j < count; ++j)
+            {
+                const auto k = j - lag;
+                const auto& f = frames.fused (j, k, fusedHeld);
+                const auto x = Lanes<V>::load (dry, start + j);
+                const auto in = join (x, lowOut[k % lag]);
+
+                const auto lp = onePole (in, s0, f.gain);
+                const auto first = select (highLanes, in - lp, lp);
+                const auto u = (f.input * first + ((f.state1 * state1 + f.state2 * state2) + f.trailInput * input))
+                               + f.trailSaturated * saturated;
+                FloatPair r = u;
+
+                if (f.lowSaturates && f.highSaturates)
+                    r = saturator (u);
+                else if (f.lowSaturates || f.highSaturates)
+                    r = select (f.lowSaturates ? _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0)) : highLanes, saturator (u), u);
+
+                const auto y = first + r * f.inverse;
+                state1 = s1;
+                state2 = s2;
+                input = first;
+                saturated = r;
+                const auto o1 = onePole (y, s1, f.gain);
+                const auto second = select (highLanes, y - o1, o1);
+                onePole (second, s2, f.gain);
+
+                auto h2 = upper (second);
+                const auto dryK = dryIn[k % lag];
+                const auto engage = frames.engage (k);
+
+                if (engage < 1.0f)
+                    h2 = dryK + (h2 - dryK) * V (engage);
+
+                Lanes<V>::store (out, start + k, V (0.0f) + h2 * V (frames.weight (k)));
+                lowOut[j % lag] = lower (second);
+                dryIn[j % lag] = x;
+            }
+
+            low = { lower (s0), lower (s1), lower (s2), lower (state1), lower (state2), lower (input), lower (saturated) };
+            high = { upper (s0), upper (s1), upper (s2), upper (state1), upper (state2), upper (input), upper (saturated) };
+        }
+        else
+       #endif
+        {
+            for (int j = lag; j < count; ++j)
+            {
+                highFrame (j - lag);
+                lowFrame (j);
+            }
         }
 
         for (int k = std::max (0, count - lag); k < count; ++k)
@@ -377,6 +443,35 @@ namespace
         lanes.low = low;
         lanes.high = high;
     }
+
+   #if defined (__SSE2__)
+    // The low-pass's coefficients of one frame in the lower lanes and the high-pass's of another
+    // in the upper ones.
+    struct FusedStep
+    {
+        FloatPair gain, input, state1, state2, trailInput, trailSaturated, inverse;
+        bool lowSaturates, highSaturates;
+
+        FusedStep (const Step& l, const Step& h) noexcept
+            : gain (pair (l.low.gain, h.high.gain)), input (pair (l.low.input, h.high.input)),
+              state1 (pair (l.low.state1, h.high.state1)), state2 (pair (l.low.state2, h.high.state2)),
+              trailInput (pair (l.low.trailInput, h.high.trailInput)),
+              trailSaturated (pair (l.low.trailSaturated, h.high.trailSaturated)), inverse (pair (l.inverse, h.inverse)),
+              lowSaturates (l.saturates), highSaturates (h.saturates)
+        {
+        }
+
+        static FloatPair pair (float lowValue, float highValue) noexcept
+        {
+            return FloatPair (_mm_setr_ps (lowValue, lowValue, highValue, highValue));
+        }
+    };
+   #else
+    struct FusedStep
+    {
+        FusedStep (const Step&, const Step&) noexcept {}
+    };
+   #endif
 
     struct HeldFrames
     {
@@ -388,6 +483,9 @@ namespace
 
         template <typename V>
         const LaneStep<V>& step (int, const LaneStep<V>& lanes) const noexcept { return lanes; }
+
+        FusedStep fusedHeld() const noexcept { return FusedStep (heldStep, heldStep); }
+        const FusedStep& fused (int, int, const FusedStep& both) const noexcept { return both; }
 
         float engage (int) const noexcept { return engageAmount; }
         float weight (int) const noexcept { return weightAmount; }
@@ -404,6 +502,9 @@ namespace
 
         template <typename V>
         LaneStep<V> step (int j, bool) const noexcept { return LaneStep<V> (steps.at (offset + j)); }
+
+        bool fusedHeld() const noexcept { return false; }
+        FusedStep fused (int lowFrame, int highFrame, bool) const noexcept { return FusedStep (steps.at (offset + lowFrame), steps.at (offset + highFrame)); }
 
         float engage (int j) const noexcept { return run.engage[offset + j]; }
         float weight (int j) const noexcept { return run.weight[offset + j]; }
