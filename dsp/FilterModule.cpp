@@ -220,7 +220,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
 
             if (numActiveModes == 1 && activeModes[0] == ms20Filter)
             {
-                runMs20Chunk (out, dry, channels, start, count, v);
+                runMs20Chunk (out, dry, channels, start, count, n, v);
                 continue;
             }
 
@@ -1043,15 +1043,19 @@ void FilterModule::runLocalStates (float* const* out, const float* const* dry, i
     }
 }
 
-void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count,
+void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count, int n,
                                  RampValues& v) noexcept
 {
     // The ramps step as in process, but only the MS-20 is tuned, and only on the chunk's first
     // step: after it its one-pole gains are the chunk's block of them while a cutoff moves, and
-    // hold while it does not. The chunk's settings come first, in step order; the loops then run
-    // on them alone.
-    static_assert (kChunk <= kMs20MaxRun);
-    Ms20Run run;
+    // hold while it does not. The settings of several chunks come first, in step order; the
+    // loops then run on them alone, in one go.
+    static_assert (kMs20MaxRun % kChunk == 0);
+
+    if (start == 0)
+        ms20RunStart = 0;
+
+    const auto offset = start - ms20RunStart;
 
     for (int j = 0; j < count; ++j)
     {
@@ -1064,22 +1068,27 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
         if (j == 0)
             tuneActiveCharacters (v, 0);
 
-        run.A[j] = j > 0 && chunkGains.lowOnePole ? chunkMs20Low[j] : ms20LowCoefficient;
-        run.B[j] = j > 0 && chunkGains.highOnePole ? chunkMs20High[j] : ms20HighCoefficient;
-        run.feedback[j] = v.ms20Feedback;
-        run.saturation[j] = v.ms20Saturation;
-        run.engage[j] = v.engage;
-        run.weight[j] = v.modeWeight[ms20Filter];
+        const auto f = offset + j;
+        ms20Run.A[f] = j > 0 && chunkGains.lowOnePole ? chunkMs20Low[j] : ms20LowCoefficient;
+        ms20Run.B[f] = j > 0 && chunkGains.highOnePole ? chunkMs20High[j] : ms20HighCoefficient;
+        ms20Run.feedback[f] = v.ms20Feedback;
+        ms20Run.saturation[f] = v.ms20Saturation;
+        ms20Run.engage[f] = v.engage;
+        ms20Run.weight[f] = v.modeWeight[ms20Filter];
     }
 
-    const auto last = count - 1;
+    const auto last = offset + count - 1;
     ms20TunedLow = v.lowCutoff;
     ms20TunedHigh = v.highCutoff;
-    ms20LowCoefficient = run.A[last];
-    ms20HighCoefficient = run.B[last];
-    ms20Tuning = run.tuning (last);
+    ms20LowCoefficient = ms20Run.A[last];
+    ms20HighCoefficient = ms20Run.B[last];
+    ms20Tuning = ms20Run.tuning (last);
 
-    processMs20Moving (ms20, channels, dry, out, start, count, run);
+    if (start + count == n || last + 1 + kChunk > kMs20MaxRun)
+    {
+        processMs20Moving (ms20, channels, dry, out, ms20RunStart, last + 1, ms20Run);
+        ms20RunStart = start + count;
+    }
 }
 
 bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,

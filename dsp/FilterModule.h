@@ -82,8 +82,10 @@ private:
     void runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count, Step&& step) noexcept;
     template <int mode, bool moving, typename Step>
     void runStereo (float* const* out, const float* const* dry, int start, int count, Step&& step) noexcept;
-    // The MS-20 alone while ramps move: `v` steps on as in process.
-    void runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count, RampValues& v) noexcept;
+    // The MS-20 alone while ramps move, chunk by chunk of a block of n: `v` steps on as in
+    // process; the output of the chunks gathered comes when a run is full or the block ends.
+    void runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count, int n,
+                       RampValues& v) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
@@ -153,6 +155,9 @@ private:
 
     ChunkGains chunkGains { false, false, false, false, false };
     float chunkNotch[4][kChunk];    // a1, a2, a3, k
+
+    Ms20Run ms20Run;
+    int ms20RunStart = 0;
 
     FilterDisplaySnapshot shown;
 

@@ -38,11 +38,29 @@ namespace
        #endif
     }
 
+    QUORVEL_INLINE_KERNEL float atLeast (float x, float floor) noexcept
+    {
+        return x > floor ? x : floor;
+    }
+
+    QUORVEL_INLINE_KERNEL FloatPair atLeast (FloatPair x, float floor) noexcept
+    {
+       #if defined (__SSE2__)
+        return FloatPair (_mm_max_ps (x.v, _mm_set1_ps (floor)));
+       #else
+        return { atLeast (x.first(), floor), atLeast (x.second(), floor) };
+       #endif
+    }
+
+    // Below this x^2 moves the result by about an ulp at most, while the products with the
+    // fourth powers of smaller ones would be denormal: slow where denormals are not flushed.
+    constexpr float kSquareFloor = 2.0e-7f;
+
     template <typename V>
     QUORVEL_INLINE_KERNEL V saturator (V x) noexcept
     {
         const auto xc = clampMagnitude (x, kSaturatorLimit);
-        const V z = xc * xc;
+        const V z = atLeast (xc * xc, kSquareFloor);
         const V z2 = z * z;
         const V z4 = z2 * z2;
 
@@ -122,6 +140,24 @@ namespace
               highTrailInput[kMs20MaxRun], highTrailSaturated[kMs20MaxRun];
         float inverse[kMs20MaxRun], saturation[kMs20MaxRun];
 
+        QUORVEL_INLINE_KERNEL void set (int j, const Step& s, float frameSaturation) noexcept
+        {
+            lowGain[j] = s.low.gain;
+            lowInput[j] = s.low.input;
+            lowState1[j] = s.low.state1;
+            lowState2[j] = s.low.state2;
+            lowTrailInput[j] = s.low.trailInput;
+            lowTrailSaturated[j] = s.low.trailSaturated;
+            highGain[j] = s.high.gain;
+            highInput[j] = s.high.input;
+            highState1[j] = s.high.state1;
+            highState2[j] = s.high.state2;
+            highTrailInput[j] = s.high.trailInput;
+            highTrailSaturated[j] = s.high.trailSaturated;
+            inverse[j] = s.inverse;
+            saturation[j] = frameSaturation;
+        }
+
         Step at (int j) const noexcept
         {
             return { { lowGain[j], lowInput[j], lowState1[j], lowState2[j], lowTrailInput[j], lowTrailSaturated[j] },
@@ -136,21 +172,7 @@ namespace
         QUORVEL_VECTORISED_LOOP
         for (int j = 1; j < count; ++j)
         {
-            const auto s = stepFor (run.tuning (j), run.tuning (j - 1));
-            steps.lowGain[j] = s.low.gain;
-            steps.lowInput[j] = s.low.input;
-            steps.lowState1[j] = s.low.state1;
-            steps.lowState2[j] = s.low.state2;
-            steps.lowTrailInput[j] = s.low.trailInput;
-            steps.lowTrailSaturated[j] = s.low.trailSaturated;
-            steps.highGain[j] = s.high.gain;
-            steps.highInput[j] = s.high.input;
-            steps.highState1[j] = s.high.state1;
-            steps.highState2[j] = s.high.state2;
-            steps.highTrailInput[j] = s.high.trailInput;
-            steps.highTrailSaturated[j] = s.high.trailSaturated;
-            steps.inverse[j] = s.inverse;
-            steps.saturation[j] = run.saturation[j];
+            steps.set (j, stepFor (run.tuning (j), run.tuning (j - 1)), run.saturation[j]);
         }
     }
 
@@ -336,10 +358,10 @@ namespace
         auto high = lanes.high;
         const auto lanesHeld = frames.template held<V>();
 
-        // The high-pass runs two frames behind the low-pass, so that both recursions are ready
+        // The high-pass runs four frames behind the low-pass, so that both recursions are ready
         // to go on at about the same time instead of the high-pass waiting on each low-pass
         // output; each section still takes its frames in order.
-        constexpr int lag = 2;
+        constexpr int lag = 4;
         V lowOut[lag], dryIn[lag];
 
         const auto lowFrame = [&] (int j) QUORVEL_INLINE_LAMBDA
@@ -581,8 +603,19 @@ QUORVEL_WIDE_VECTORS void processMs20Moving (Ms20Channel* channels, int numChann
 
     Steps steps;
     stepsAhead (run, count, steps);
-    runEntryFrame (channels, numChannels, dry, out, start, run.tuning (0), run.engage[0], run.weight[0]);
-    runOnChannels (channels, numChannels, dry, out, start + 1, count - 1, MovingFrames { steps, run, 1 });
+
+    // The first frame's step as the channels' previous settings give it: one for both lanes
+    // unless the channels last ran with different settings.
+    if (numChannels == 1 || sameTuning (channels[0].tuned, channels[1].tuned))
+    {
+        steps.set (0, stepFor (run.tuning (0), channels[0].tuned), run.saturation[0]);
+        runOnChannels (channels, numChannels, dry, out, start, count, MovingFrames { steps, run, 0 });
+    }
+    else
+    {
+        runEntryFrame (channels, numChannels, dry, out, start, run.tuning (0), run.engage[0], run.weight[0]);
+        runOnChannels (channels, numChannels, dry, out, start + 1, count - 1, MovingFrames { steps, run, 1 });
+    }
 
     const auto last = run.tuning (count - 1);
 

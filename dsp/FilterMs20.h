@@ -38,7 +38,7 @@ struct Ms20Channel
 };
 
 // The longest run processMs20Moving takes.
-constexpr int kMs20MaxRun = 64;
+constexpr int kMs20MaxRun = 256;
 
 // Per-frame settings of a run whose ramps move, field by field.
 struct Ms20Run
