@@ -1057,13 +1057,35 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
 
     const auto offset = start - ms20RunStart;
 
+    // Copies of the moving ramps, which the writes below cannot alias, stepped and put back.
+    Ramp moving[16 + kNumFilterModes];
+    float* movingValues[16 + kNumFilterModes];
+    const auto numMoving = numMovingRamps + numMovingWeights;
+
+    for (int r = 0; r < numMovingRamps; ++r)
+    {
+        moving[r] = this->*movingRamps[r].ramp;
+        movingValues[r] = &(v.*movingRamps[r].value);
+    }
+
+    for (int r = 0; r < numMovingWeights; ++r)
+    {
+        moving[numMovingRamps + r] = modeWeight[movingWeights[r]];
+        movingValues[numMovingRamps + r] = &v.modeWeight[movingWeights[r]];
+    }
+
     for (int j = 0; j < count; ++j)
     {
-        for (int r = 0; r < numMovingRamps; ++r)
-            v.*movingRamps[r].value = (this->*movingRamps[r].ramp).getNextValue();
+        for (int r = 0; r < numMoving; ++r)
+            *movingValues[r] = moving[r].getNextValue();
 
-        for (int r = 0; r < numMovingWeights; ++r)
-            v.modeWeight[movingWeights[r]] = modeWeight[movingWeights[r]].getNextValue();
+        if (j == 0)
+        {
+            for (int r = 0; r < numMovingRamps; ++r)
+                this->*movingRamps[r].ramp = moving[r];
+
+            tuneActiveCharacters (v, 0);
+        }
 
         if (j == 0)
             tuneActiveCharacters (v, 0);
@@ -1076,6 +1098,12 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
         ms20Run.engage[f] = v.engage;
         ms20Run.weight[f] = v.modeWeight[ms20Filter];
     }
+
+    for (int r = 0; r < numMovingRamps; ++r)
+        this->*movingRamps[r].ramp = moving[r];
+
+    for (int r = 0; r < numMovingWeights; ++r)
+        modeWeight[movingWeights[r]] = moving[numMovingRamps + r];
 
     const auto last = offset + count - 1;
     ms20TunedLow = v.lowCutoff;
