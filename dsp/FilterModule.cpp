@@ -4,6 +4,7 @@
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -1074,22 +1075,8 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
         movingValues[numMovingRamps + r] = &v.modeWeight[movingWeights[r]];
     }
 
-    for (int j = 0; j < count; ++j)
+    const auto keep = [&] (int j)
     {
-        for (int r = 0; r < numMoving; ++r)
-            *movingValues[r] = moving[r].getNextValue();
-
-        if (j == 0)
-        {
-            for (int r = 0; r < numMovingRamps; ++r)
-                this->*movingRamps[r].ramp = moving[r];
-
-            tuneActiveCharacters (v, 0);
-        }
-
-        if (j == 0)
-            tuneActiveCharacters (v, 0);
-
         const auto f = offset + j;
         ms20Run.A[f] = j > 0 && chunkGains.lowOnePole ? chunkMs20Low[j] : ms20LowCoefficient;
         ms20Run.B[f] = j > 0 && chunkGains.highOnePole ? chunkMs20High[j] : ms20HighCoefficient;
@@ -1097,6 +1084,57 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
         ms20Run.saturation[f] = v.ms20Saturation;
         ms20Run.engage[f] = v.engage;
         ms20Run.weight[f] = v.modeWeight[ms20Filter];
+    };
+
+    for (int r = 0; r < numMoving; ++r)
+        *movingValues[r] = moving[r].getNextValue();
+
+    for (int r = 0; r < numMovingRamps; ++r)
+        this->*movingRamps[r].ramp = moving[r];
+
+    tuneActiveCharacters (v, 0);
+    keep (0);
+
+    // A few moving ramps, the usual case, as a fixed number of copies that stay in registers.
+    const auto stepOn = [&] (auto fixed)
+    {
+        constexpr std::size_t numFixed = decltype (fixed)::value;
+        Ramp held[numFixed];
+        float* heldValues[numFixed];
+
+        for (std::size_t r = 0; r < numFixed; ++r)
+        {
+            held[r] = moving[r];
+            heldValues[r] = movingValues[r];
+        }
+
+        for (int j = 1; j < count; ++j)
+        {
+            for (std::size_t r = 0; r < numFixed; ++r)
+                *heldValues[r] = held[r].getNextValue();
+
+            keep (j);
+        }
+
+        for (std::size_t r = 0; r < numFixed; ++r)
+            moving[r] = held[r];
+    };
+
+    switch (numMoving)
+    {
+        case 1:  stepOn (std::integral_constant<std::size_t, 1>()); break;
+        case 2:  stepOn (std::integral_constant<std::size_t, 2>()); break;
+        case 3:  stepOn (std::integral_constant<std::size_t, 3>()); break;
+        case 4:  stepOn (std::integral_constant<std::size_t, 4>()); break;
+        default:
+            for (int j = 1; j < count; ++j)
+            {
+                for (int r = 0; r < numMoving; ++r)
+                    *movingValues[r] = moving[r].getNextValue();
+
+                keep (j);
+            }
+            break;
     }
 
     for (int r = 0; r < numMovingRamps; ++r)
