@@ -38,6 +38,7 @@ set (QUORVEL_SOURCES
     dsp/EqBandDesign.cpp
     dsp/FilterModule.cpp
     dsp/FilterCharacters.cpp
+    dsp/FilterMs20.cpp
     dsp/LadderPair.cpp
     dsp/FilterCoefficientsBlock.cpp
     dsp/FilterGains.cpp

@@ -58,24 +58,8 @@ struct TunedSvf
     float tunedCutoff = -1.0f, tunedResonance = -1.0f;
 };
 
-// tanh to within 2e-7, about twice as fast as the library's; odd, and +-1 for infinite input.
-inline float fastTanh (float x) noexcept
-{
-    const auto a = std::abs (x);
-
-    // Below 1/16 the series avoids the cancellation in 1 - 2 / (e + 1).
-    if (a < 0.0625f)
-    {
-        const auto x2 = x * x;
-        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f)));
-    }
-
-    return std::copysign (1.0f - 2.0f / (std::exp (2.0f * std::min (a, 10.0f)) + 1.0f), x);
-}
-
 // tanh to within 4e-7, absolute and relative, as one rational function with no branch and
-// no exponential, so that it costs the same for every input and vectorises: for the paths
-// that are not one long recursion (in the MS-20's loops the short series of fastTanh wins).
+// no exponential, so that it costs the same for every input and vectorises.
 // Odd, and +-1 to within that bound from |x| = 7.9 on, infinite input included.
 inline float rationalTanh (float x) noexcept
 {
@@ -124,67 +108,6 @@ inline __m128 rationalTanh (__m128 x) noexcept
     return _mm_div_ps (_mm_mul_ps (xc, p), q);
 }
 #endif
-
-// The MS-20 character's two sections per channel: three TPT one-pole states each.
-struct Ms20Channel
-{
-    double sampleRate = 48000.0;
-    float lowState[3] {};
-    float highState[3] {};
-};
-
-// What one sample of the MS-20 needs from the ramps, shared by the channels.
-struct Ms20Coefficients
-{
-    float A = 0.0f, B = 0.0f;               // one-pole gains at the low-pass and high-pass cutoffs
-    float feedback = 0.0f;                  // K
-    float saturation = 0.0f;                // N
-    float inverseSaturation = 1.0f;
-    float lowScale = 1.0f, highScale = 1.0f; // 1 / (1 - K G (1 - G)), the feedback loops' gain
-
-    void update (float lowCoefficient, float highCoefficient, float newFeedback, float newSaturation) noexcept
-    {
-        A = lowCoefficient;
-        B = highCoefficient;
-        feedback = newFeedback;
-        saturation = newSaturation;
-        inverseSaturation = 1.0f / newSaturation;
-        lowScale = 1.0f / (1.0f - feedback * A * (1.0f - A));
-        highScale = 1.0f / (1.0f - feedback * B * (1.0f - B));
-    }
-};
-
-// TPT one-pole low-pass step with gain G = g / (1 + g).
-inline float onePoleStep (float input, float& state, float coefficient) noexcept
-{
-    const auto v = (input - state) * coefficient;
-    const auto output = v + state;
-    state = output + v;
-    return output;
-}
-
-// One sample through the Sallen-Key low-pass then high-pass with feedback K, whose
-// loop saturates with strength N.
-inline float processMs20Sample (Ms20Channel& c, float x, const Ms20Coefficients& k) noexcept
-{
-    const auto saturate = [&k] (float u)
-    {
-        return k.saturation > 0.03f ? fastTanh (k.saturation * u) * k.inverseSaturation : u;
-    };
-    const auto A = k.A, B = k.B, K = k.feedback;
-
-    const auto l1 = onePoleStep (x, c.lowState[0], A);
-    auto u = (l1 + K * (c.lowState[1] * (1.0f - A) * (1.0f - A) - c.lowState[2] * (1.0f - A))) * k.lowScale - l1;
-    const auto l2 = onePoleStep (l1 + saturate (u), c.lowState[1], A);
-    onePoleStep (l2, c.lowState[2], A);
-
-    const auto h1 = l2 - onePoleStep (l2, c.highState[0], B);
-    u = (h1 + K * (c.highState[2] * (1.0f - B) - c.highState[1] * (1.0f - B) * B)) * k.highScale - h1;
-    const auto w = h1 + saturate (u);
-    const auto h2 = w - onePoleStep (w, c.highState[1], B);
-    onePoleStep (h2, c.highState[2], B);
-    return h2;
-}
 
 // The comb character's delay lines, feedback high-pass and notch per channel.
 struct FilterDelayChannel

@@ -6,6 +6,7 @@
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -71,6 +72,8 @@ void FilterModule::resetOnePoles (Ms20Channel& channel) noexcept
 {
     std::fill (std::begin (channel.lowState), std::end (channel.lowState), 0.0f);
     std::fill (std::begin (channel.highState), std::end (channel.highState), 0.0f);
+    channel.lowTrail = channel.highTrail = {};
+    channel.tuned = {};
 }
 
 void FilterModule::prepare (double newSampleRate, int newMaxBlockSize, int numChannels)
@@ -246,7 +249,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer, const FilterSettin
 
             if (numActiveModes == 1 && activeModes[0] == ms20Filter)
             {
-                runLocalStates<ms20Filter, true> (out, dry, channels, start, count, step);
+                runMs20Chunk (out, dry, channels, start, count, n, v);
                 continue;
             }
 
@@ -619,7 +622,7 @@ void FilterModule::tuneActiveCharacters (const RampValues& v, int step) noexcept
                     ms20HighCoefficient = step >= 0 && chunkGains.highOnePole ? chunkMs20High[step] : onePoleCoefficient (sampleRate, hc);
                 }
 
-                ms20Coefficients.update (ms20LowCoefficient, ms20HighCoefficient, v.ms20Feedback, v.ms20Saturation);
+                ms20Tuning = { ms20LowCoefficient, ms20HighCoefficient, v.ms20Feedback, v.ms20Saturation };
                 break;
             case combFilter:
             {
@@ -865,7 +868,7 @@ float FilterModule::characterOutput (int channel, float x, int sampleIndex, cons
     }
     else if constexpr (mode == ms20Filter)
     {
-        return processMs20Sample (ms20[channel], x, ms20Coefficients);
+        return processMs20Sample (ms20[channel], x, ms20Tuning);
     }
     else if constexpr (mode == semFilter)
     {
@@ -1163,37 +1166,15 @@ template <int mode, bool moving, typename Step>
 void FilterModule::runLocalStates (float* const* out, const float* const* dry, int channels, int start, int count,
                                    Step&& step) noexcept
 {
-    // processLoneFrame for the MS-20 or the comb on copies of their loop states that the output
-    // cannot alias, so that the states stay in registers. `step (j)` gives the ramp values of
-    // frame j, the character tuned to them; unless `moving`, they hold for the run.
+    // processLoneFrame for the MS-20, whose loops run on the chunk's settings in lanes, or the
+    // comb on copies of its loop states that the output cannot alias, so that the states stay in
+    // registers. `step (j)` gives the ramp values of frame j, the character tuned to them; unless
+    // `moving`, they hold for the run.
     if constexpr (mode == ms20Filter)
     {
-        Ms20Channel states[kMaxChannels] = { ms20[0], ms20[1] };
-        auto coefficients = ms20Coefficients;
-
-        for (int j = 0; j < count; ++j)
-        {
-            const auto& v = step (j);
-
-            if constexpr (moving)
-                coefficients = ms20Coefficients;
-
-            const auto i = start + j;
-
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto x = dry[ch][i];
-                auto y = processMs20Sample (states[ch], x, coefficients);
-
-                if (v.engage < 1.0f)
-                    y = x + (y - x) * v.engage;
-
-                out[ch][i] = 0.0f + y * v.modeWeight[mode];
-            }
-        }
-
-        for (int ch = 0; ch < channels; ++ch)
-            ms20[ch] = states[ch];
+        static_assert (! moving, "a moving MS-20 runs through runMs20Chunk");
+        const auto& v = step (0);
+        processMs20Held (ms20, channels, dry, out, start, count, ms20Tuning, v.engage, v.modeWeight[mode]);
     }
     else
     {
@@ -1365,6 +1346,119 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
 
     for (int w = 0; w < numMovingWeights; ++w)
         v.modeWeight[movingWeights[w]] = columns[numMovingRamps + w][count - 1];
+}
+
+void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count, int n,
+                                 RampValues& v) noexcept
+{
+    // The ramps step as in process, but only the MS-20 is tuned, and only on the chunk's first
+    // step: after it its one-pole gains are the chunk's block of them while a cutoff moves, and
+    // hold while it does not. The settings of several chunks come first, in step order; the
+    // loops then run on them alone, in one go.
+    static_assert (kMs20MaxRun % kChunk == 0);
+
+    if (start == 0)
+        ms20RunStart = 0;
+
+    const auto offset = start - ms20RunStart;
+
+    // Copies of the moving ramps, which the writes below cannot alias, stepped and put back.
+    Ramp moving[16 + kNumFilterModes];
+    float* movingValues[16 + kNumFilterModes];
+    const auto numMoving = numMovingRamps + numMovingWeights;
+
+    for (int r = 0; r < numMovingRamps; ++r)
+    {
+        moving[r] = this->*movingRamps[r].ramp;
+        movingValues[r] = &(v.*movingRamps[r].value);
+    }
+
+    for (int r = 0; r < numMovingWeights; ++r)
+    {
+        moving[numMovingRamps + r] = modeWeight[movingWeights[r]];
+        movingValues[numMovingRamps + r] = &v.modeWeight[movingWeights[r]];
+    }
+
+    const auto keep = [&] (int j)
+    {
+        const auto f = offset + j;
+        ms20Run.A[f] = j > 0 && chunkGains.lowOnePole ? chunkMs20Low[j] : ms20LowCoefficient;
+        ms20Run.B[f] = j > 0 && chunkGains.highOnePole ? chunkMs20High[j] : ms20HighCoefficient;
+        ms20Run.feedback[f] = v.ms20Feedback;
+        ms20Run.saturation[f] = v.ms20Saturation;
+        ms20Run.engage[f] = v.engage;
+        ms20Run.weight[f] = v.modeWeight[ms20Filter];
+    };
+
+    for (int r = 0; r < numMoving; ++r)
+        *movingValues[r] = moving[r].getNextValue();
+
+    for (int r = 0; r < numMovingRamps; ++r)
+        this->*movingRamps[r].ramp = moving[r];
+
+    tuneActiveCharacters (v, 0);
+    keep (0);
+
+    // A few moving ramps, the usual case, as a fixed number of copies that stay in registers.
+    const auto stepOn = [&] (auto fixed)
+    {
+        constexpr std::size_t numFixed = decltype (fixed)::value;
+        Ramp held[numFixed];
+        float* heldValues[numFixed];
+
+        for (std::size_t r = 0; r < numFixed; ++r)
+        {
+            held[r] = moving[r];
+            heldValues[r] = movingValues[r];
+        }
+
+        for (int j = 1; j < count; ++j)
+        {
+            for (std::size_t r = 0; r < numFixed; ++r)
+                *heldValues[r] = held[r].getNextValue();
+
+            keep (j);
+        }
+
+        for (std::size_t r = 0; r < numFixed; ++r)
+            moving[r] = held[r];
+    };
+
+    switch (numMoving)
+    {
+        case 1:  stepOn (std::integral_constant<std::size_t, 1>()); break;
+        case 2:  stepOn (std::integral_constant<std::size_t, 2>()); break;
+        case 3:  stepOn (std::integral_constant<std::size_t, 3>()); break;
+        case 4:  stepOn (std::integral_constant<std::size_t, 4>()); break;
+        default:
+            for (int j = 1; j < count; ++j)
+            {
+                for (int r = 0; r < numMoving; ++r)
+                    *movingValues[r] = moving[r].getNextValue();
+
+                keep (j);
+            }
+            break;
+    }
+
+    for (int r = 0; r < numMovingRamps; ++r)
+        this->*movingRamps[r].ramp = moving[r];
+
+    for (int r = 0; r < numMovingWeights; ++r)
+        modeWeight[movingWeights[r]] = moving[numMovingRamps + r];
+
+    const auto last = offset + count - 1;
+    ms20TunedLow = v.lowCutoff;
+    ms20TunedHigh = v.highCutoff;
+    ms20LowCoefficient = ms20Run.A[last];
+    ms20HighCoefficient = ms20Run.B[last];
+    ms20Tuning = ms20Run.tuning (last);
+
+    if (start + count == n || last + 1 + kChunk > kMs20MaxRun)
+    {
+        processMs20Moving (ms20, channels, dry, out, ms20RunStart, last + 1, ms20Run);
+        ms20RunStart = start + count;
+    }
 }
 
 bool FilterModule::processSteadyBlock (float* const* out, const float* const* dry, int channels, int n,

@@ -2,6 +2,7 @@
 
 #include "dsp/FilterCharacters.h"
 #include "dsp/FilterDisplaySnapshot.h"
+#include "dsp/FilterMs20.h"
 #include "dsp/LadderPair.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -87,6 +88,10 @@ private:
     // leaves `v` at the last step. The filters keep their own tunings, which their caches name,
     // for the next block that tunes them.
     void prepareSweptChunk (int mode, int count, RampValues& v) noexcept;
+    // The MS-20 alone while ramps move, chunk by chunk of a block of n: `v` steps on as in
+    // process; the output of the chunks gathered comes when a run is full or the block ends.
+    void runMs20Chunk (float* const* out, const float* const* dry, int channels, int start, int count, int n,
+                       RampValues& v) noexcept;
     bool processSteadyBlock (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
     template <int mode>
     void processSteadyCharacter (float* const* out, const float* const* dry, int channels, int n, const RampValues& v) noexcept;
@@ -129,7 +134,7 @@ private:
     float ms20TunedLow = -1.0f, ms20TunedHigh = -1.0f;
     float svfLowGain = 0.0f, svfHighGain = 0.0f;
     float svfTunedLow = -1.0f, svfTunedHigh = -1.0f;
-    Ms20Coefficients ms20Coefficients;
+    Ms20Tuning ms20Tuning;
     float djDriveGain = 1.0f, djDriveNormaliser = 1.0f, djTunedDrive = -1.0f;
     float combDelay = 2.0f;
     float combTunedFrequency = -1.0f, combTunedQ = -1.0f;
@@ -177,6 +182,9 @@ private:
     };
 
     SweptChunk swept {};
+
+    Ms20Run ms20Run;
+    int ms20RunStart = 0;
 
     FilterDisplaySnapshot shown;
 
