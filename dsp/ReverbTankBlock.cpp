@@ -75,45 +75,47 @@ QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, 
     }
 
     // Both channels as lanes; with the wet filter, the lanes of its wider register, whose
-    // last two lanes idle at 0, so that its many constants can stay in memory operands.
+    // last two lanes idle at 0, so that its many constants can stay in memory operands. The
+    // band limit's two cuts and the wet filter's stages run as one staggered pipeline.
     using Lanes = ReverbWetFilter::Lanes;
     Lanes lowState = { low[0], low[1] }, highState = { high[0], high[1] };
+    const Lanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
+    const Lanes gain = { outputGain, outputGain };
 
-    const auto limit = [&] (auto filterFrame)
+    const auto limit = [&] (auto filterStages, auto&& filterStage) QUORVEL_INLINE_LAMBDA
     {
-        const Lanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
-        const Lanes gain = { outputGain, outputGain };
-        const auto limitFrame = [&] (int i) { return tankKernels::bandLimit (Lanes { block.late[0][i], block.late[1][i] }, lowState, highState, lowCut, highCut, gain); };
-        const auto store = [&] (int i, Lanes out) { first[i] = out[0]; second[i] = out[1]; };
+        constexpr auto stages = 2 + decltype (filterStages)::value;
 
-        // Each pass limits a frame and filters the one before, whose limited value is ready:
-        // the two chains of a pass are independent, so fewer frames need be in flight for
-        // the recursions to overlap.
-        auto limited = limitFrame (0);
+        runStaggered<stages, Lanes> (
+            n,
+            [&] (int i) { return Lanes { block.late[0][i], block.late[1][i] }; },
+            [&] (auto s, Lanes x)
+            {
+                constexpr auto index = decltype (s)::value;
 
-        for (int i = 1; i < n; ++i)
-        {
-            const auto next = limitFrame (i);
-            store (i - 1, filterFrame (limited));
-            limited = next;
-        }
-
-        store (n - 1, filterFrame (limited));
+                if constexpr (index == 0)
+                    return bandLimitLowStage (x, lowState, lowCut);
+                else if constexpr (index == 1)
+                    return bandLimitHighStage (x, highState, highCut, gain);
+                else
+                    return filterStage (std::integral_constant<int, index - 2> {}, x);
+            },
+            [&] (int i, Lanes out) { first[i] = out[0]; second[i] = out[1]; });
     };
 
-    // The wet filter's recursions in the same loop as the band limit's, so that they overlap.
     if (wet == nullptr)
     {
-        limit ([] (Lanes x) { return x; });
+        limit (std::integral_constant<int, 0> {}, [] (auto, Lanes x) { return x; });
     }
     else
     {
         auto filter = *wet;   // in registers for the loop
+        const auto filterStage = [&filter] (auto s, Lanes x) { return filter.stage<decltype (s)::value> (x); };
 
         if (filter.tilted)
-            limit ([&filter] (Lanes x) { return filter.step<true> (x); });
+            limit (std::integral_constant<int, ReverbWetFilter::kStages<true>> {}, filterStage);
         else
-            limit ([&filter] (Lanes x) { return filter.step<false> (x); });
+            limit (std::integral_constant<int, ReverbWetFilter::kStages<false>> {}, filterStage);
 
         *wet = filter;
     }
