@@ -14,6 +14,12 @@
 
 using namespace tankKernels;
 
+namespace
+{
+    // Far above what a block's phase steps can round away (under 1e-4 radians for 128 steps).
+    constexpr float kPhaseRoundingMargin = 1.0e-3f;
+}
+
 int ReverbTank::blockFramesAvailable (const FrameControls& controls) const noexcept
 {
     if (! initialised || parametersGliding || groupLengthsGliding || lineLengthsGliding || crossfading
@@ -244,28 +250,23 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
         highest[l] = std::numeric_limits<float>::lowest();
     }
 
-    // The phases only rise, so when none passes 2 pi by the block's last frame none wraps, each
-    // step is the plain sum, and the sines no longer wait on the wrap test of the frame before.
-    for (int i = 0; i < numFrames; ++i)
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 0; l < kNumLines; ++l)
-        {
-            phase[l] += lfoIncrement[l];
-            block.delays[i][l] = phase[l];
-        }
-
-    auto wraps = 0.0f;
+    // The phases only rise, so when none can pass 2 pi by the block's last frame, even with
+    // every step's rounding, none wraps and each step is the plain sum: the sines then need not
+    // wait on the wrap test of the frame before. A phase that comes near takes the wrapping steps.
+    auto mayWrap = 0.0f;
 
     QUORVEL_VECTORISED_LOOP
     for (int l = 0; l < kNumLines; ++l)
-        wraps += exceeds (phase[l], kTwoPi);
+        mayWrap += exceeds (phase[l] + (float) numFrames * lfoIncrement[l] + kPhaseRoundingMargin, kTwoPi);
 
-    if (wraps == 0.0f)
+    if (mayWrap == 0.0f)
     {
         for (int i = 0; i < numFrames; ++i)
+            QUORVEL_VECTORISED_LOOP
             for (int l = 0; l < kNumLines; ++l)
             {
-                const auto d = lineReadDelay (table.currentLength[l], block.delays[i][l], swing[l]);
+                phase[l] += lfoIncrement[l];
+                const auto d = lineReadDelay (table.currentLength[l], phase[l], swing[l]);
                 block.delays[i][l] = d;
                 lowest[l] = std::min (lowest[l], d);
                 highest[l] = std::max (highest[l], d);
@@ -273,9 +274,6 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
     }
     else
     {
-        for (int l = 0; l < kNumLines; ++l)
-            phase[l] = table.lfoPhase[l];
-
         for (int i = 0; i < numFrames; ++i)
             for (int l = 0; l < kNumLines; ++l)
             {
