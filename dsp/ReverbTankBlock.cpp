@@ -189,26 +189,36 @@ QUORVEL_WIDE_VECTORS void ReverbTank::interpolateLineReads (int line, int numFra
     auto* out = block.lineReads[line];
     const auto oneRun = (int) lowestDelay == (int) highestDelay;
 
-    // When the whole part takes just two values over the block, both reads run along all the
-    // frames and each frame keeps the one at its own whole part: twice the arithmetic, but in
-    // full vectors, without the runs' ragged ends.
+    // When the whole part takes just two values over the block, each frame picks its four taps
+    // and its whole part by a mask, from one stretch of the history that holds the taps of both,
+    // and every frame runs the same cubic in full vectors, without the runs' ragged ends.
     if ((int) highestDelay == (int) lowestDelay + 1)
     {
         const auto low = (int) lowestDelay;
-        const auto* nearer = ring.history ((uint32_t) (low - numFrames), numFrames + 3, block.history);
-        const auto* further = ring.history ((uint32_t) (low + 1 - numFrames), numFrames + 3, block.historyFurther);
+
+        // history[j + 1 .. j + 4] are frame j's taps at whole part low, history[j .. j + 3] those
+        // at low + 1, oldest first.
+        const auto* history = ring.history ((uint32_t) (low - numFrames), numFrames + 4, block.history);
         const auto lowWhole = (float) low, highWhole = (float) (low + 1);
+
+        const auto pick = [] (float nearer, float further, int32_t takeNearer)
+        {
+            int32_t nearerBits, furtherBits;
+            std::memcpy (&nearerBits, &nearer, sizeof nearerBits);
+            std::memcpy (&furtherBits, &further, sizeof furtherBits);
+            const auto bits = (nearerBits & takeNearer) | (furtherBits & ~takeNearer);
+            float picked;
+            std::memcpy (&picked, &bits, sizeof picked);
+            return picked;
+        };
 
         for (int j = 0; j < numFrames; ++j)
         {
-            const auto a = catmullRom (nearer[j + 3], nearer[j + 2], nearer[j + 1], nearer[j], delay[j] - lowWhole);
-            const auto b = catmullRom (further[j + 3], further[j + 2], further[j + 1], further[j], delay[j] - highWhole);
-            int32_t aBits, bBits;
-            std::memcpy (&aBits, &a, sizeof aBits);
-            std::memcpy (&bBits, &b, sizeof bBits);
             const auto takeNearer = -(int32_t) ((int) delay[j] == low);
-            const auto bits = (aBits & takeNearer) | (bBits & ~takeNearer);
-            std::memcpy (&out[j], &bits, sizeof bits);
+            const auto whole = pick (lowWhole, highWhole, takeNearer);
+            out[j] = catmullRom (pick (history[j + 4], history[j + 3], takeNearer), pick (history[j + 3], history[j + 2], takeNearer),
+                                 pick (history[j + 2], history[j + 1], takeNearer), pick (history[j + 1], history[j], takeNearer),
+                                 delay[j] - whole);
         }
 
         return;
