@@ -140,13 +140,13 @@ QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, 
 
 QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
 {
-    for (auto& group : groups)
-    {
-        // The first stage's inputs are the two pre-delayed channels, alternating.
-        const auto firstStage = &group == groups;
+    // The first stage's inputs are the two pre-delayed channels, alternating.
+    for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+        groups[0].rings[j].pushBlock (block.preDelayed[j & 1], numFrames);
 
-        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
-            group.rings[j].pushBlock (firstStage ? block.preDelayed[j & 1] : block.io[j], numFrames);
+    for (int g = 0; g < kNumGroups; ++g)
+    {
+        auto& group = groups[g];
 
         // readBlock of every line into its slot, the Hadamard mix and the scaling in one pass
         // along the frames, each slot's read as in readBlock.
@@ -162,7 +162,19 @@ QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
             history[slot] = group.rings[j].history (whole, numFrames + 1, block.groupHistory[j]);
         }
 
-        // The reads come from the rings or the histories, never from io.
+        // A stage's outputs go straight into the next stage's rings where the block fits
+        // there unwrapped, else through io; the last stage's stay in io.
+        auto* const next = g + 1 < kNumGroups ? groups[g + 1].rings : nullptr;
+        float* out[8];
+
+        for (int j = 0; j < 8; ++j)
+        {
+            auto* const direct = next != nullptr ? next[j].nextWrites (numFrames) : nullptr;
+            out[j] = direct != nullptr ? direct : block.io[j];
+        }
+
+        // The reads come from this stage's rings or the histories, the writes go to io or the
+        // next stage's rings.
         QUORVEL_INDEPENDENT_ITERATIONS
         for (int i = 0; i < numFrames; ++i)
         {
@@ -174,8 +186,17 @@ QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
             hadamard8 (x);
 
             for (int j = 0; j < 8; ++j)
-                block.io[j][i] = x[j] * kInvSqrt8;
+                out[j][i] = x[j] * kInvSqrt8;
         }
+
+        if (next != nullptr)
+            for (int j = 0; j < 8; ++j)
+            {
+                if (out[j] == block.io[j])
+                    next[j].pushBlock (block.io[j], numFrames);
+                else
+                    next[j].skipWritten (numFrames);
+            }
     }
 }
 
@@ -318,7 +339,6 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
     {
         table.lfoPhase[l] = phase[l];
         table.dampState[l] = damp[l];
-        lines[l].pushBlock (block.lineFeeds[l], numFrames);
     }
 }
 
@@ -326,7 +346,18 @@ QUORVEL_WIDE_VECTORS void ReverbTank::mixLinesAcrossFrames (int numFrames) noexc
 {
     // mixLines and lineInput frame by frame, with the lines' outputs in block.lineReads; each
     // sum starts from 0 and runs in the same order, so every bit agrees.
+    // The feeds go straight into the lines where the block fits there unwrapped, else
+    // through lineFeeds. Every read of the block has been made.
     const auto& out = block.lineReads;
+    float* feeds[kNumLines];
+
+    for (int l = 0; l < kNumLines; ++l)
+    {
+        auto* const direct = lines[l].nextWrites (numFrames);
+        feeds[l] = direct != nullptr ? direct : block.lineFeeds[l];
+    }
+
+    QUORVEL_INDEPENDENT_ITERATIONS
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -351,6 +382,14 @@ QUORVEL_WIDE_VECTORS void ReverbTank::mixLinesAcrossFrames (int numFrames) noexc
         block.late[1][i] = lateNorm * ((second[0] + second[1]) + (second[2] + second[3]));
 
         for (int l = 0; l < kNumLines; ++l)
-            block.lineFeeds[l][i] = lineInput (out[l][i], mean, block.io[l & 7][i], inputGain, lineSign (l));
+            feeds[l][i] = lineInput (out[l][i], mean, block.io[l & 7][i], inputGain, lineSign (l));
+    }
+
+    for (int l = 0; l < kNumLines; ++l)
+    {
+        if (feeds[l] == block.lineFeeds[l])
+            lines[l].pushBlock (block.lineFeeds[l], numFrames);
+        else
+            lines[l].skipWritten (numFrames);
     }
 }
