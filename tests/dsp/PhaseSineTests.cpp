@@ -1,5 +1,7 @@
 #include "dsp/PhaseSine.h"
 
+#include "support/FloatBits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,19 +10,8 @@
 
 namespace
 {
-    float fromBits (uint32_t bits)
-    {
-        float f;
-        std::memcpy (&f, &bits, sizeof f);
-        return f;
-    }
-
-    uint32_t bitsOf (float f)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &f, sizeof bits);
-        return bits;
-    }
+    using floatBits::bitsOf;
+    using floatBits::fromBits;
 
     // The same series with the fold written as arithmetic: fold is 0 or 1, and the folded
     // argument copysign (pi, y) * fold + y * (1 - 2 fold).
