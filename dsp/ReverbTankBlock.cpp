@@ -327,12 +327,27 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
 
     const auto damping = smoothedDamping;
 
-    for (int i = 0; i < numFrames; ++i)
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 0; l < kNumLines; ++l)
-            block.reads[i][l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
+    // Four frames' decay at a time, while the four before go back along the lines: their
+    // transposition fills the waits of the decay's recursion. (The frames coming across from the
+    // lines stay a pass of their own: the decay's wide loads would wait on their narrow stores.)
+    constexpr auto group = 4;
+    auto transposed = 0;
 
-    transpose (block.reads, block.lineReads, numFrames, kNumLines);
+    for (int start = 0; start < numFrames; start += group)
+    {
+        for (int i = start; i < std::min (start + group, numFrames); ++i)
+            QUORVEL_VECTORISED_LOOP
+            for (int l = 0; l < kNumLines; ++l)
+                block.reads[i][l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
+
+        if (start >= group)
+        {
+            transpose (block.reads, block.lineReads, start, kNumLines, start - group);
+            transposed = start;
+        }
+    }
+
+    transpose (block.reads, block.lineReads, numFrames, kNumLines, transposed);
     mixLinesAcrossFrames (numFrames);
 
     for (int l = 0; l < kNumLines; ++l)

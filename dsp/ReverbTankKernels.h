@@ -269,12 +269,12 @@ namespace tankKernels
         return io[0] - io[1] + io[2] - io[3] + io[4] - io[5] + io[6] - io[7];
     }
 
-    // dst[c][r] = src[r][c] for r < rows and c < cols: the passes that run along the frames and
-    // those that run across the lines trade their arrays so.
+    // dst[c][r] = src[r][c] for firstRow <= r < rows and c < cols: the passes that run along the
+    // frames and those that run across the lines trade their arrays so.
     template <size_t srcRows, size_t srcCols, size_t dstRows, size_t dstCols>
-    inline void transpose (const float (&src)[srcRows][srcCols], float (&dst)[dstRows][dstCols], int rows, int cols) noexcept
+    inline void transpose (const float (&src)[srcRows][srcCols], float (&dst)[dstRows][dstCols], int rows, int cols, int firstRow = 0) noexcept
     {
-        auto r = 0;
+        auto r = firstRow;
 
        #if defined (__SSE__)
         // Four by four in registers; the rest one by one.
