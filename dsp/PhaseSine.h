@@ -21,12 +21,23 @@ namespace phaseSine
         return (float) ((uint32_t) (bitsB - bitsA) >> 31);
     }
 
-    // sin (x) for x in 0..2 pi to within 3e-7, without a library call.
+    // sin (x) for x in 0..2 pi to within 3e-7, without a library call. Beyond pi / 2 from pi the
+    // argument folds back toward pi: both values are computed and the fold picks one by a bit
+    // mask from comparing the magnitude's bits, as exceeds does, so loops over phases vectorise.
     inline float sineOfPhase (float x) noexcept
     {
         const auto y = kPi - x;
-        const auto fold = exceeds (std::abs (y), kHalfPi);
-        const auto folded = std::copysign (kPi, y) * fold + y * (1.0f - 2.0f * fold);
+        const auto magnitude = std::abs (y);
+        const auto flipped = std::copysign (kPi, y) - y;
+        int32_t magnitudeBits, halfPiBits, yBits, flippedBits;
+        std::memcpy (&magnitudeBits, &magnitude, sizeof (float));
+        std::memcpy (&halfPiBits, &kHalfPi, sizeof (float));
+        std::memcpy (&yBits, &y, sizeof (float));
+        std::memcpy (&flippedBits, &flipped, sizeof (float));
+        const auto fold = -(int32_t) (magnitudeBits > halfPiBits);
+        const auto foldedBits = (flippedBits & fold) | (yBits & ~fold);
+        float folded;
+        std::memcpy (&folded, &foldedBits, sizeof (float));
         const auto y2 = folded * folded;
         return folded * (1.0f + y2 * (-1.66666667e-1f + y2 * (8.33333333e-3f + y2 * (-1.98412698e-4f
                           + y2 * (2.75573192e-6f + y2 * -2.50521084e-8f)))));

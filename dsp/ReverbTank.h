@@ -79,7 +79,7 @@ private:
     // so a block never reads what it writes itself.
     static constexpr int kMaxBlockFrames = 128;
     static constexpr int kMinBlockFrames = 4;
-    static constexpr int kMaxHistory = kMaxBlockFrames + 3;
+    static constexpr int kMaxHistory = kMaxBlockFrames + 4;   // a line read's taps for two whole parts
 
     struct FrameControls
     {
@@ -145,7 +145,7 @@ private:
     {
         float preDelayed[2][kMaxBlockFrames];
         float io[8][kMaxBlockFrames];
-        float history[kMaxHistory], historyFurther[kMaxHistory];
+        float history[kMaxHistory];
         float groupHistory[8][kMaxHistory];
         float delays[kMaxBlockFrames][kNumLines];
         float lineDelays[kNumLines][kMaxBlockFrames];

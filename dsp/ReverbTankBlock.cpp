@@ -14,6 +14,12 @@
 
 using namespace tankKernels;
 
+namespace
+{
+    // Far above what a block's phase steps can round away (under 1e-4 radians for 128 steps).
+    constexpr float kPhaseRoundingMargin = 1.0e-3f;
+}
+
 int ReverbTank::blockFramesAvailable (const FrameControls& controls) const noexcept
 {
     if (! initialised || parametersGliding || groupLengthsGliding || lineLengthsGliding || crossfading
@@ -75,45 +81,47 @@ QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, 
     }
 
     // Both channels as lanes; with the wet filter, the lanes of its wider register, whose
-    // last two lanes idle at 0, so that its many constants can stay in memory operands.
+    // last two lanes idle at 0, so that its many constants can stay in memory operands. The
+    // band limit's two cuts and the wet filter's stages run as one staggered pipeline.
     using Lanes = ReverbWetFilter::Lanes;
     Lanes lowState = { low[0], low[1] }, highState = { high[0], high[1] };
+    const Lanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
+    const Lanes gain = { outputGain, outputGain };
 
-    const auto limit = [&] (auto filterFrame)
+    const auto limit = [&] (auto filterStages, auto&& filterStage) QUORVEL_INLINE_LAMBDA
     {
-        const Lanes lowCut = { smoothedLowCut, smoothedLowCut }, highCut = { smoothedHighCut, smoothedHighCut };
-        const Lanes gain = { outputGain, outputGain };
-        const auto limitFrame = [&] (int i) { return tankKernels::bandLimit (Lanes { block.late[0][i], block.late[1][i] }, lowState, highState, lowCut, highCut, gain); };
-        const auto store = [&] (int i, Lanes out) { first[i] = out[0]; second[i] = out[1]; };
+        constexpr auto stages = 2 + decltype (filterStages)::value;
 
-        // Each pass limits a frame and filters the one before, whose limited value is ready:
-        // the two chains of a pass are independent, so fewer frames need be in flight for
-        // the recursions to overlap.
-        auto limited = limitFrame (0);
+        runStaggered<stages, Lanes> (
+            n,
+            [&] (int i) { return Lanes { block.late[0][i], block.late[1][i] }; },
+            [&] (auto s, Lanes x)
+            {
+                constexpr auto index = decltype (s)::value;
 
-        for (int i = 1; i < n; ++i)
-        {
-            const auto next = limitFrame (i);
-            store (i - 1, filterFrame (limited));
-            limited = next;
-        }
-
-        store (n - 1, filterFrame (limited));
+                if constexpr (index == 0)
+                    return bandLimitLowStage (x, lowState, lowCut);
+                else if constexpr (index == 1)
+                    return bandLimitHighStage (x, highState, highCut, gain);
+                else
+                    return filterStage (std::integral_constant<int, index - 2> {}, x);
+            },
+            [&] (int i, Lanes out) { first[i] = out[0]; second[i] = out[1]; });
     };
 
-    // The wet filter's recursions in the same loop as the band limit's, so that they overlap.
     if (wet == nullptr)
     {
-        limit ([] (Lanes x) { return x; });
+        limit (std::integral_constant<int, 0> {}, [] (auto, Lanes x) { return x; });
     }
     else
     {
         auto filter = *wet;   // in registers for the loop
+        const auto filterStage = [&filter] (auto s, Lanes x) { return filter.stage<decltype (s)::value> (x); };
 
         if (filter.tilted)
-            limit ([&filter] (Lanes x) { return filter.step<true> (x); });
+            limit (std::integral_constant<int, ReverbWetFilter::kStages<true>> {}, filterStage);
         else
-            limit ([&filter] (Lanes x) { return filter.step<false> (x); });
+            limit (std::integral_constant<int, ReverbWetFilter::kStages<false>> {}, filterStage);
 
         *wet = filter;
     }
@@ -132,13 +140,13 @@ QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, 
 
 QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
 {
-    for (auto& group : groups)
-    {
-        // The first stage's inputs are the two pre-delayed channels, alternating.
-        const auto firstStage = &group == groups;
+    // The first stage's inputs are the two pre-delayed channels, alternating.
+    for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
+        groups[0].rings[j].pushBlock (block.preDelayed[j & 1], numFrames);
 
-        for (int j = 0; j < ReverbDelayGroup::kNumLines; ++j)
-            group.rings[j].pushBlock (firstStage ? block.preDelayed[j & 1] : block.io[j], numFrames);
+    for (int g = 0; g < kNumGroups; ++g)
+    {
+        auto& group = groups[g];
 
         // readBlock of every line into its slot, the Hadamard mix and the scaling in one pass
         // along the frames, each slot's read as in readBlock.
@@ -154,7 +162,19 @@ QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
             history[slot] = group.rings[j].history (whole, numFrames + 1, block.groupHistory[j]);
         }
 
-        // The reads come from the rings or the histories, never from io.
+        // A stage's outputs go straight into the next stage's rings where the block fits
+        // there unwrapped, else through io; the last stage's stay in io.
+        auto* const next = g + 1 < kNumGroups ? groups[g + 1].rings : nullptr;
+        float* out[8];
+
+        for (int j = 0; j < 8; ++j)
+        {
+            auto* const direct = next != nullptr ? next[j].nextWrites (numFrames) : nullptr;
+            out[j] = direct != nullptr ? direct : block.io[j];
+        }
+
+        // The reads come from this stage's rings or the histories, the writes go to io or the
+        // next stage's rings.
         QUORVEL_INDEPENDENT_ITERATIONS
         for (int i = 0; i < numFrames; ++i)
         {
@@ -166,8 +186,17 @@ QUORVEL_WIDE_VECTORS void ReverbTank::diffuseBlock (int numFrames) noexcept
             hadamard8 (x);
 
             for (int j = 0; j < 8; ++j)
-                block.io[j][i] = x[j] * kInvSqrt8;
+                out[j][i] = x[j] * kInvSqrt8;
         }
+
+        if (next != nullptr)
+            for (int j = 0; j < 8; ++j)
+            {
+                if (out[j] == block.io[j])
+                    next[j].pushBlock (block.io[j], numFrames);
+                else
+                    next[j].skipWritten (numFrames);
+            }
     }
 }
 
@@ -181,26 +210,36 @@ QUORVEL_WIDE_VECTORS void ReverbTank::interpolateLineReads (int line, int numFra
     auto* out = block.lineReads[line];
     const auto oneRun = (int) lowestDelay == (int) highestDelay;
 
-    // When the whole part takes just two values over the block, both reads run along all the
-    // frames and each frame keeps the one at its own whole part: twice the arithmetic, but in
-    // full vectors, without the runs' ragged ends.
+    // When the whole part takes just two values over the block, each frame picks its four taps
+    // and its whole part by a mask, from one stretch of the history that holds the taps of both,
+    // and every frame runs the same cubic in full vectors, without the runs' ragged ends.
     if ((int) highestDelay == (int) lowestDelay + 1)
     {
         const auto low = (int) lowestDelay;
-        const auto* nearer = ring.history ((uint32_t) (low - numFrames), numFrames + 3, block.history);
-        const auto* further = ring.history ((uint32_t) (low + 1 - numFrames), numFrames + 3, block.historyFurther);
+
+        // history[j + 1 .. j + 4] are frame j's taps at whole part low, history[j .. j + 3] those
+        // at low + 1, oldest first.
+        const auto* history = ring.history ((uint32_t) (low - numFrames), numFrames + 4, block.history);
         const auto lowWhole = (float) low, highWhole = (float) (low + 1);
+
+        const auto pick = [] (float nearer, float further, int32_t takeNearer)
+        {
+            int32_t nearerBits, furtherBits;
+            std::memcpy (&nearerBits, &nearer, sizeof nearerBits);
+            std::memcpy (&furtherBits, &further, sizeof furtherBits);
+            const auto bits = (nearerBits & takeNearer) | (furtherBits & ~takeNearer);
+            float picked;
+            std::memcpy (&picked, &bits, sizeof picked);
+            return picked;
+        };
 
         for (int j = 0; j < numFrames; ++j)
         {
-            const auto a = catmullRom (nearer[j + 3], nearer[j + 2], nearer[j + 1], nearer[j], delay[j] - lowWhole);
-            const auto b = catmullRom (further[j + 3], further[j + 2], further[j + 1], further[j], delay[j] - highWhole);
-            int32_t aBits, bBits;
-            std::memcpy (&aBits, &a, sizeof aBits);
-            std::memcpy (&bBits, &b, sizeof bBits);
             const auto takeNearer = -(int32_t) ((int) delay[j] == low);
-            const auto bits = (aBits & takeNearer) | (bBits & ~takeNearer);
-            std::memcpy (&out[j], &bits, sizeof bits);
+            const auto whole = pick (lowWhole, highWhole, takeNearer);
+            out[j] = catmullRom (pick (history[j + 4], history[j + 3], takeNearer), pick (history[j + 3], history[j + 2], takeNearer),
+                                 pick (history[j + 2], history[j + 1], takeNearer), pick (history[j + 1], history[j], takeNearer),
+                                 delay[j] - whole);
         }
 
         return;
@@ -242,28 +281,23 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
         highest[l] = std::numeric_limits<float>::lowest();
     }
 
-    // The phases only rise, so when none passes 2 pi by the block's last frame none wraps, each
-    // step is the plain sum, and the sines no longer wait on the wrap test of the frame before.
-    for (int i = 0; i < numFrames; ++i)
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 0; l < kNumLines; ++l)
-        {
-            phase[l] += lfoIncrement[l];
-            block.delays[i][l] = phase[l];
-        }
-
-    auto wraps = 0.0f;
+    // The phases only rise, so when none can pass 2 pi by the block's last frame, even with
+    // every step's rounding, none wraps and each step is the plain sum: the sines then need not
+    // wait on the wrap test of the frame before. A phase that comes near takes the wrapping steps.
+    auto mayWrap = 0.0f;
 
     QUORVEL_VECTORISED_LOOP
     for (int l = 0; l < kNumLines; ++l)
-        wraps += exceeds (phase[l], kTwoPi);
+        mayWrap += exceeds (phase[l] + (float) numFrames * lfoIncrement[l] + kPhaseRoundingMargin, kTwoPi);
 
-    if (wraps == 0.0f)
+    if (mayWrap == 0.0f)
     {
         for (int i = 0; i < numFrames; ++i)
+            QUORVEL_VECTORISED_LOOP
             for (int l = 0; l < kNumLines; ++l)
             {
-                const auto d = lineReadDelay (table.currentLength[l], block.delays[i][l], swing[l]);
+                phase[l] += lfoIncrement[l];
+                const auto d = lineReadDelay (table.currentLength[l], phase[l], swing[l]);
                 block.delays[i][l] = d;
                 lowest[l] = std::min (lowest[l], d);
                 highest[l] = std::max (highest[l], d);
@@ -271,9 +305,6 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
     }
     else
     {
-        for (int l = 0; l < kNumLines; ++l)
-            phase[l] = table.lfoPhase[l];
-
         for (int i = 0; i < numFrames; ++i)
             for (int l = 0; l < kNumLines; ++l)
             {
@@ -296,19 +327,33 @@ QUORVEL_WIDE_VECTORS void ReverbTank::runFeedbackNetworkBlock (int numFrames, fl
 
     const auto damping = smoothedDamping;
 
-    for (int i = 0; i < numFrames; ++i)
-        QUORVEL_VECTORISED_LOOP
-        for (int l = 0; l < kNumLines; ++l)
-            block.reads[i][l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
+    // Four frames' decay at a time, while the four before go back along the lines: their
+    // transposition fills the waits of the decay's recursion. (The frames coming across from the
+    // lines stay a pass of their own: the decay's wide loads would wait on their narrow stores.)
+    constexpr auto group = 4;
+    auto transposed = 0;
 
-    transpose (block.reads, block.lineReads, numFrames, kNumLines);
+    for (int start = 0; start < numFrames; start += group)
+    {
+        for (int i = start; i < std::min (start + group, numFrames); ++i)
+            QUORVEL_VECTORISED_LOOP
+            for (int l = 0; l < kNumLines; ++l)
+                block.reads[i][l] = decayedLineOutput (block.reads[i][l], damp[l], damping, lowGain[l], highGain[l]);
+
+        if (start >= group)
+        {
+            transpose (block.reads, block.lineReads, start, kNumLines, start - group);
+            transposed = start;
+        }
+    }
+
+    transpose (block.reads, block.lineReads, numFrames, kNumLines, transposed);
     mixLinesAcrossFrames (numFrames);
 
     for (int l = 0; l < kNumLines; ++l)
     {
         table.lfoPhase[l] = phase[l];
         table.dampState[l] = damp[l];
-        lines[l].pushBlock (block.lineFeeds[l], numFrames);
     }
 }
 
@@ -316,7 +361,18 @@ QUORVEL_WIDE_VECTORS void ReverbTank::mixLinesAcrossFrames (int numFrames) noexc
 {
     // mixLines and lineInput frame by frame, with the lines' outputs in block.lineReads; each
     // sum starts from 0 and runs in the same order, so every bit agrees.
+    // The feeds go straight into the lines where the block fits there unwrapped, else
+    // through lineFeeds. Every read of the block has been made.
     const auto& out = block.lineReads;
+    float* feeds[kNumLines];
+
+    for (int l = 0; l < kNumLines; ++l)
+    {
+        auto* const direct = lines[l].nextWrites (numFrames);
+        feeds[l] = direct != nullptr ? direct : block.lineFeeds[l];
+    }
+
+    QUORVEL_INDEPENDENT_ITERATIONS
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -341,6 +397,14 @@ QUORVEL_WIDE_VECTORS void ReverbTank::mixLinesAcrossFrames (int numFrames) noexc
         block.late[1][i] = lateNorm * ((second[0] + second[1]) + (second[2] + second[3]));
 
         for (int l = 0; l < kNumLines; ++l)
-            block.lineFeeds[l][i] = lineInput (out[l][i], mean, block.io[l & 7][i], inputGain, lineSign (l));
+            feeds[l][i] = lineInput (out[l][i], mean, block.io[l & 7][i], inputGain, lineSign (l));
+    }
+
+    for (int l = 0; l < kNumLines; ++l)
+    {
+        if (feeds[l] == block.lineFeeds[l])
+            lines[l].pushBlock (block.lineFeeds[l], numFrames);
+        else
+            lines[l].skipWritten (numFrames);
     }
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #if defined (__SSE__)
  #include <xmmintrin.h>
@@ -20,6 +22,13 @@
  #define QUORVEL_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
 #else
  #define QUORVEL_INDEPENDENT_ITERATIONS
+#endif
+
+// Inlines a lambda into its caller, as QUORVEL_INLINE_KERNEL does a function.
+#if defined (__GNUC__)
+ #define QUORVEL_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+ #define QUORVEL_INLINE_LAMBDA
 #endif
 
 // The tank's per-element arithmetic, shared by its frame-by-frame and block renders so both
@@ -183,6 +192,73 @@ namespace tankKernels
         return high * gain;
     }
 
+    // bandLimit as two stages for runStaggered: the low cut gives y - low, the high cut of that
+    // the output.
+    template <typename Sample>
+    QUORVEL_INLINE_KERNEL Sample bandLimitLowStage (Sample y, Sample& low, Sample lowCut) noexcept
+    {
+        low += (y - low) * lowCut;
+        return y - low;
+    }
+
+    template <typename Sample>
+    QUORVEL_INLINE_KERNEL Sample bandLimitHighStage (Sample aboveLow, Sample& high, Sample highCut, Sample gain) noexcept
+    {
+        high += (aboveLow - high) * highCut;
+        return high * gain;
+    }
+
+    template <int numStages, typename Function, int... I>
+    QUORVEL_INLINE_KERNEL void forEachStageFromLast (Function&& function, std::integer_sequence<int, I...>) noexcept
+    {
+        (function (std::integral_constant<int, numStages - 1 - I> {}), ...);
+    }
+
+    // Runs a chain of recursions over numFrames frames as a pipeline: pass i runs stage s on
+    // frame i - s, with what stage s - 1 gave that frame in the pass before. A pass's stages
+    // then never wait on one another, so their loop-carried chains overlap instead of adding up
+    // along each frame. Every stage still sees its frames in order, so every value is the one the
+    // stages give one frame at a time. stage (std::integral_constant<int, s>, x) is stage s on x;
+    // load (i) is frame i's input and store (i, y) takes its output.
+    template <int numStages, typename Value, typename Load, typename Stage, typename Store>
+    QUORVEL_INLINE_KERNEL void runStaggered (int numFrames, Load&& load, Stage&& stage, Store&& store) noexcept
+    {
+        Value pipe[(size_t) numStages] {};
+
+        const auto pass = [&] (int i, auto guarded) QUORVEL_INLINE_LAMBDA
+        {
+            forEachStageFromLast<numStages> ([&] (auto s) QUORVEL_INLINE_LAMBDA
+            {
+                constexpr auto index = decltype (s)::value;
+                const auto frame = i - index;
+
+                if (decltype (guarded)::value && (frame < 0 || frame >= numFrames))
+                    return;
+
+                if constexpr (index == 0)
+                    pipe[0] = stage (s, load (i));
+                else
+                    pipe[index] = stage (s, pipe[index - 1]);
+
+                if constexpr (index == numStages - 1)
+                    store (frame, pipe[index]);
+            }, std::make_integer_sequence<int, numStages> {});
+        };
+
+        // Filling and draining the pipe, some stages have no frame; in between all have.
+        const auto passes = numFrames + numStages - 1;
+        auto i = 0;
+
+        for (; i < std::min (numStages - 1, passes); ++i)
+            pass (i, std::true_type {});
+
+        for (; i < numFrames; ++i)
+            pass (i, std::false_type {});
+
+        for (; i < passes; ++i)
+            pass (i, std::true_type {});
+    }
+
     inline float earlySumFirst (const float (&io)[8]) noexcept
     {
         return io[0] + io[1] + io[2] + io[3] + io[4] + io[5] + io[6] + io[7];
@@ -193,12 +269,12 @@ namespace tankKernels
         return io[0] - io[1] + io[2] - io[3] + io[4] - io[5] + io[6] - io[7];
     }
 
-    // dst[c][r] = src[r][c] for r < rows and c < cols: the passes that run along the frames and
-    // those that run across the lines trade their arrays so.
+    // dst[c][r] = src[r][c] for firstRow <= r < rows and c < cols: the passes that run along the
+    // frames and those that run across the lines trade their arrays so.
     template <size_t srcRows, size_t srcCols, size_t dstRows, size_t dstCols>
-    inline void transpose (const float (&src)[srcRows][srcCols], float (&dst)[dstRows][dstCols], int rows, int cols) noexcept
+    inline void transpose (const float (&src)[srcRows][srcCols], float (&dst)[dstRows][dstCols], int rows, int cols, int firstRow = 0) noexcept
     {
-        auto r = 0;
+        auto r = firstRow;
 
        #if defined (__SSE__)
         // Four by four in registers; the rest one by one.

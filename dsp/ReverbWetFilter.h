@@ -53,18 +53,43 @@ struct ReverbWetFilter
         return x;
     }
 
+    // step as stages for tankKernels::runStaggered: each cut stage's low cut, then its high
+    // cut, then the tilt.
+    template <bool withTilt>
+    static constexpr int kStages = 2 * kCutStages + (withTilt ? 1 : 0);
+
+    template <int index>
+    QUORVEL_INLINE_KERNEL Lanes stage (Lanes x) noexcept
+    {
+        constexpr auto cutStage = index / 2;
+
+        if constexpr (index == 2 * kCutStages)
+        {
+            return tiltStep (x);
+        }
+        else if constexpr (index % 2 == 0)
+        {
+            low[cutStage] += (x - low[cutStage]) * lowCoefficient[cutStage];
+            return x - low[cutStage];
+        }
+        else
+        {
+            high[cutStage] += (x - high[cutStage]) * highCoefficient[cutStage];
+            return high[cutStage];
+        }
+    }
+
     // In place over a stretch of both channels.
     template <bool withTilt>
     QUORVEL_INLINE_KERNEL void run (float* first, float* second, int numSamples) noexcept
     {
         auto local = *this;   // in registers for the loop
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = local.step<withTilt> (Lanes { first[i], second[i] });
-            first[i] = x[0];
-            second[i] = x[1];
-        }
+        tankKernels::runStaggered<kStages<withTilt>, Lanes> (
+            numSamples,
+            [&] (int i) { return Lanes { first[i], second[i] }; },
+            [&] (auto s, Lanes x) { return local.stage<decltype (s)::value> (x); },
+            [&] (int i, Lanes x) { first[i] = x[0]; second[i] = x[1]; });
 
         *this = local;
     }

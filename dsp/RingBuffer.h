@@ -23,6 +23,16 @@ public:
     // Appends `count` samples, oldest first: the same as pushing them one by one.
     void pushBlock (const float* x, int count) noexcept;
 
+    // Where the next `count` pushes land when they do not wrap, else nullptr: a writer may put
+    // them there itself and then call skipWritten (count), the same as pushBlock of them.
+    float* nextWrites (int count) noexcept
+    {
+        const auto start = writePosition & (uint32_t) mask;
+        return start + (uint32_t) count <= (uint32_t) storage.size() ? storage.data() + start : nullptr;
+    }
+
+    void skipWritten (int count) noexcept { writePosition += (uint32_t) count; }
+
     // Copies the `count` consecutive samples whose newest lies `age` writes before the newest
     // sample into dest, oldest first.
     void copyHistory (uint32_t age, int count, float* dest) const noexcept;

@@ -88,6 +88,48 @@ TEST (RingBuffer, BlockPushesAndHistoryCopiesMatchSampleBySampleAcrossTheWrap)
     }
 }
 
+TEST (RingBuffer, WritesInPlaceAreOfferedOnlyUnwrappedAndMatchSampleBySamplePushes)
+{
+    RingBuffer single, direct;
+    single.resize (16);
+    direct.resize (16);
+    auto next = 0.5f, offered = 0.0f, refused = 0.0f;
+
+    // Runs of 5 start at every offset of the 16-slot storage over the 80 pushes; those that
+    // would wrap are refused and pushed instead.
+    for (int run = 0; run < 16; ++run)
+    {
+        if (auto* place = direct.nextWrites (5); place != nullptr)
+        {
+            for (int i = 0; i < 5; ++i)
+                place[i] = next + (float) i;
+
+            direct.skipWritten (5);
+            ++offered;
+        }
+        else
+        {
+            const float x[5] = { next, next + 1.0f, next + 2.0f, next + 3.0f, next + 4.0f };
+            direct.pushBlock (x, 5);
+            ++refused;
+        }
+
+        for (int i = 0; i < 5; ++i)
+            single.push (next + (float) i);
+
+        next += 5.0f;
+
+        for (uint32_t age = 0; age < 16; ++age)
+            ASSERT_EQ (direct.sampleAt (age), single.sampleAt (age)) << run << " " << age;
+    }
+
+    // A run of 5 fits unwrapped from offsets 0..11 of every 16, so 12 of the 16 runs.
+    EXPECT_EQ (offered, 12.0f);
+    EXPECT_EQ (refused, 4.0f);
+    EXPECT_NE (direct.nextWrites (16), nullptr);   // at offset 0 after 80 pushes
+    EXPECT_EQ (direct.nextWrites (17), nullptr);
+}
+
 TEST (RingBuffer, DirectReadsMatchSampleBySampleReadsAcrossTheWrap)
 {
     RingBuffer ring, held;

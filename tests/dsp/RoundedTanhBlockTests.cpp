@@ -1,6 +1,8 @@
 #include "dsp/RoundedTanh.h"
 #include "dsp/RoundedTanhBlock.h"
 
+#include "support/FloatBits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,19 +13,8 @@
 
 namespace
 {
-    float fromBits (uint32_t bits)
-    {
-        float f;
-        std::memcpy (&f, &bits, sizeof f);
-        return f;
-    }
-
-    uint32_t bitsOf (float f)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &f, sizeof bits);
-        return bits;
-    }
+    using floatBits::bitsOf;
+    using floatBits::fromBits;
 }
 
 TEST (RoundedTanhBlock, GivesRoundedTanhBitForBitForEveryKindOfArgument)
