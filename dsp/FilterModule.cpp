@@ -1308,8 +1308,9 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
         for (int j = 0; j < count; ++j)
             hz[j] = at (frequencyColumn, v.combFrequency, j);
 
+        // min and max rather than jlimit's branches, which vectorise: the same for every finite hz.
         for (int j = 0; j < count; ++j)
-            delays[j] = juce::jlimit (2.0f, size - 2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz[j]))));
+            delays[j] = std::min (size - 2.0f, std::max (2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz[j])))));
 
         CombFrame frames[kChunk];
 
