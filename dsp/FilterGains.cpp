@@ -177,13 +177,20 @@ namespace
             int unsureAt[kRun];
             auto unsure = 0;
 
+            // The tangents in a pass of their own: a long chain for each step, which steps
+            // overlap where there is little else in the loop.
+            double tangents[kRun];
+
+            for (int j = 0; j < n; ++j)
+                tangents[j] = polynomialTangent (kPi * (double) hz[start + j] / sampleRate);
+
             for (int j = 0; j < n; ++j)
             {
                 const auto i = start + j;
                 const auto f = (double) hz[i];
                 const auto qd = oneQ ? sharedQ : (double) q[i];
                 const auto damping = oneQ ? sharedDamping : 1.0 / qd;
-                const auto t = polynomialTangent (kPi * f / sampleRate);
+                const auto t = tangents[j];
                 const auto c = notchCandidate (t, damping);
                 a1[i] = c.a1;
                 a2[i] = c.a2;

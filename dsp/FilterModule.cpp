@@ -497,8 +497,11 @@ void FilterModule::prepareChunk (int count) noexcept
 
     chunkGains = { false, false, false, false, false };
 
-    // The comb's notch follows its frequency and Q.
-    if (modeActive[combFilter] && (combFrequency.isSmoothing() || combQ.isSmoothing()))
+    // The comb's notch follows its frequency and Q; alone, it takes them from the columns
+    // runRampsAhead steps.
+    const auto combAlone = numActiveModes == 1 && activeModes[0] == combFilter;
+
+    if (modeActive[combFilter] && ! combAlone && (combFrequency.isSmoothing() || combQ.isSmoothing()))
     {
         auto frequencyAhead = combFrequency;
         auto qAhead = combQ;
@@ -1293,24 +1296,39 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
         const auto size = (float) delayChannels[0].inputRing.size();
         auto& notch = delayChannels[0];
 
-        // As tuneActiveCharacters: a notch from the chunk's block of them while it moves, else
-        // the one held, retuned when the comb's frequency or Q left it.
-        if (! chunkGains.notch && (v.combFrequency != combTunedFrequency || v.combQ != combTunedQ))
-        {
-            combTunedFrequency = v.combFrequency;
-            combTunedQ = v.combQ;
-            notch.setNotch (v.combFrequency, v.combQ);
-        }
-
         // The delays in a loop of their own, which vectorises.
         float hz[kChunk], delays[kChunk];
 
         for (int j = 0; j < count; ++j)
             hz[j] = at (frequencyColumn, v.combFrequency, j);
 
-        // min and max rather than jlimit's branches, which vectorise: the same for every finite hz.
+        // As tuneActiveCharacters: a notch for every step, in a block from the columns, while
+        // the frequency or Q moves, else the one held, retuned when they left it.
+        const auto notchMoves = frequencyColumn != nullptr || qColumn != nullptr;
+
+        if (notchMoves)
+        {
+            float q[kChunk];
+
+            for (int j = 0; j < count; ++j)
+                q[j] = at (qColumn, v.combQ, j);
+
+            filtergains::notch (hz, q, count, sampleRate, chunkNotch[0], chunkNotch[1], chunkNotch[2], chunkNotch[3]);
+        }
+        else if (v.combFrequency != combTunedFrequency || v.combQ != combTunedQ)
+        {
+            combTunedFrequency = v.combFrequency;
+            combTunedQ = v.combQ;
+            notch.setNotch (v.combFrequency, v.combQ);
+        }
+
+        // min and max on the whole arrays rather than jlimit's branches, which vectorise: the
+        // same for every finite hz.
         for (int j = 0; j < count; ++j)
-            delays[j] = std::min (size - 2.0f, std::max (2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz[j])))));
+            delays[j] = std::max (20.0f, hz[j]);
+
+        for (int j = 0; j < count; ++j)
+            delays[j] = std::min (size - 2.0f, std::max (2.0f, (float) (sampleRate / (2.0 * delays[j]))));
 
         CombFrame frames[kChunk];
 
@@ -1323,7 +1341,7 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
             f.drive = at (driveColumn, v.drive, j);
             f.weight = at (weightColumn, restingWeight, j);
 
-            if (chunkGains.notch)
+            if (notchMoves)
             {
                 f.a1 = chunkNotch[0][j];
                 f.a2 = chunkNotch[1][j];
@@ -1344,7 +1362,7 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
         const auto& last = frames[count - 1];
         combDelay = last.delay;
 
-        if (chunkGains.notch)
+        if (notchMoves)
         {
             combTunedFrequency = at (frequencyColumn, v.combFrequency, count - 1);
             combTunedQ = at (qColumn, v.combQ, count - 1);
