@@ -5,6 +5,7 @@
 #include "dsp/FilterGains.h"
 #include "dsp/SmoothedTarget.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -1330,51 +1331,52 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
         for (int j = 0; j < count; ++j)
             delays[j] = std::min (size - 2.0f, std::max (2.0f, (float) (sampleRate / (2.0 * delays[j]))));
 
-        CombFrame frames[kChunk];
+        // Each value of the frames for the chunk: its ramp's column while it moves, else its
+        // resting value throughout. The frames are made as the comb reads them, so that it
+        // loads only the values each of its passes takes.
+        float resting[8][kChunk];
+        auto numResting = 0;
 
-        for (int j = 0; j < count; ++j)
+        const auto values = [&] (const float* moving, float value) -> const float*
         {
-            auto& f = frames[j];
-            f.delay = delays[j];
-            f.wet = at (wetColumn, v.combWet, j);
-            f.feedback = at (feedbackColumn, v.combFeedback, j);
-            f.drive = at (driveColumn, v.drive, j);
-            f.weight = at (weightColumn, restingWeight, j);
+            if (moving != nullptr)
+                return moving;
 
-            if (notchMoves)
-            {
-                f.a1 = chunkNotch[0][j];
-                f.a2 = chunkNotch[1][j];
-                f.a3 = chunkNotch[2][j];
-                f.k = chunkNotch[3][j];
-            }
-            else
-            {
-                f.a1 = notch.a1;
-                f.a2 = notch.a2;
-                f.a3 = notch.a3;
-                f.k = notch.k;
-            }
-        }
+            auto* filled = resting[numResting++];
+            std::fill (filled, filled + count, value);
+            return filled;
+        };
 
-        runCombFrames (delayChannels, channels, out, dry, start, count, [&frames] (int j) -> const CombFrame& { return frames[j]; });
+        const auto* wets = values (wetColumn, v.combWet);
+        const auto* feedbacks = values (feedbackColumn, v.combFeedback);
+        const auto* drives = values (driveColumn, v.drive);
+        const auto* weights = values (weightColumn, restingWeight);
+        const auto* a1s = values (notchMoves ? chunkNotch[0] : nullptr, notch.a1);
+        const auto* a2s = values (notchMoves ? chunkNotch[1] : nullptr, notch.a2);
+        const auto* a3s = values (notchMoves ? chunkNotch[2] : nullptr, notch.a3);
+        const auto* ks = values (notchMoves ? chunkNotch[3] : nullptr, notch.k);
 
-        const auto& last = frames[count - 1];
-        combDelay = last.delay;
+        runCombFrames (delayChannels, channels, out, dry, start, count, [&] (int j)
+        {
+            return CombFrame { delays[j], wets[j], feedbacks[j], drives[j], weights[j], a1s[j], a2s[j], a3s[j], ks[j] };
+        });
+
+        const auto last = count - 1;
+        combDelay = delays[last];
 
         if (notchMoves)
         {
-            combTunedFrequency = at (frequencyColumn, v.combFrequency, count - 1);
-            combTunedQ = at (qColumn, v.combQ, count - 1);
+            combTunedFrequency = at (frequencyColumn, v.combFrequency, last);
+            combTunedQ = at (qColumn, v.combQ, last);
         }
 
         // Both channels have the same rate, so the same notch.
         for (auto& channel : delayChannels)
         {
-            channel.a1 = last.a1;
-            channel.a2 = last.a2;
-            channel.a3 = last.a3;
-            channel.k = last.k;
+            channel.a1 = a1s[last];
+            channel.a2 = a2s[last];
+            channel.a3 = a3s[last];
+            channel.k = ks[last];
         }
     }
 
