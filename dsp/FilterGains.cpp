@@ -169,6 +169,7 @@ namespace
         const auto highest = 0.45 * sampleRate;
         const auto sharedQ = (double) q[0];
         const auto sharedDamping = 1.0 / sharedQ;
+        const auto radiansPerHz = kPi / sampleRate;
         constexpr int kRun = 64;
 
         for (int start = 0; start < count; start += kRun)
@@ -178,11 +179,13 @@ namespace
             auto unsure = 0;
 
             // The tangents in a pass of their own: a long chain for each step, which steps
-            // overlap where there is little else in the loop.
+            // overlap where there is little else in the loop. The angle by a product, not a
+            // division: within a few rounding steps of the exact path's angle, which moves the
+            // tangent by under 1e-14 up to 0.45 fs, far inside the margin.
             double tangents[kRun];
 
             for (int j = 0; j < n; ++j)
-                tangents[j] = polynomialTangent (kPi * (double) hz[start + j] / sampleRate);
+                tangents[j] = polynomialTangent ((double) hz[start + j] * radiansPerHz);
 
             for (int j = 0; j < n; ++j)
             {
