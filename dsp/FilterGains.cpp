@@ -1,11 +1,15 @@
 #include "dsp/FilterGains.h"
 
+#include "dsp/FilterCoefficientsBlock.h"
+
 #include "dsp/VectorisedLoop.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -132,57 +136,158 @@ namespace
         const auto g1 = 1.0 / (1.0 + g * (g + damping));
         return { (float) g1, (float) (g * g1), (float) (g * g * g1) };
     }
-}
 
-// The six arrays never overlap: more than the vectoriser would check at run time.
-QUORVEL_WIDE_VECTORS void filtergains::notch (const float* __restrict hz, const float* __restrict q, int count, double sampleRate,
-                                              float* __restrict a1, float* __restrict a2, float* __restrict a3,
-                                              float* __restrict k) noexcept
-{
-    // a1 falls and a3 rises with g; a2 rises up to g = 1 and falls after, so around there the
-    // two ends of the margin do not bound it.
-    const auto highest = 0.45 * sampleRate;
-    auto unsure = 0;
-
-    for (int i = 0; i < count; ++i)
+    // The notch from the polynomial tangent t, each coefficient rounded from both ends of a
+    // margin around it. A relative error e in g moves a1 and a3 by at most 2e and a2 by at
+    // most e, so a margin of 2^-35 on each holds std::tan's coefficients too: one division
+    // for all three, where rounding from both ends of g took two.
+    struct NotchCandidate
     {
-        const auto f = (double) hz[i];
-        const auto qd = (double) q[i];
-        const auto damping = 1.0 / qd;
-        const auto t = polynomialTangent (kPi * f / sampleRate);
-        const auto gLow = t * (1.0 - 2.0 * kMargin), gHigh = t * (1.0 + 2.0 * kMargin);
-        const auto g1Low = 1.0 / (1.0 + gLow * (gLow + damping));
-        const auto g1High = 1.0 / (1.0 + gHigh * (gHigh + damping));
-        const auto a1Low = (float) g1Low, a2Low = (float) (gLow * g1Low), a3Low = (float) (gLow * gLow * g1Low);
-        a1[i] = a1Low;
-        a2[i] = a2Low;
-        a3[i] = a3Low;
-        k[i] = (float) damping;
-        unsure |= (int) (a1Low != (float) g1High) | (int) (a2Low != (float) (gHigh * g1High))
-                  | (int) (a3Low != (float) (gHigh * gHigh * g1High)) | (int) (f < 20.0) | (int) (f > highest)
-                  | ((int) (t > 0.99) & (int) (t < 1.01)) | (int) (qd < 0.05);
+        float a1, a2, a3;
+        int unsure;
+    };
+
+    QUORVEL_INLINE_KERNEL NotchCandidate notchCandidate (double t, double damping) noexcept
+    {
+        constexpr auto low = 1.0 - 2.0 * kMargin, high = 1.0 + 2.0 * kMargin;
+        const auto g1 = 1.0 / (1.0 + t * (t + damping));
+        const auto a2 = t * g1, a3 = t * t * g1;
+        const auto a1Low = (float) (g1 * low), a2Low = (float) (a2 * low), a3Low = (float) (a3 * low);
+        return { a1Low, a2Low, a3Low,
+                 (int) (a1Low != (float) (g1 * high)) | (int) (a2Low != (float) (a2 * high)) | (int) (a3Low != (float) (a3 * high)) };
     }
 
-    if (unsure == 0)
-        return;
-
-    for (int i = 0; i < count; ++i)
+    // The six arrays never overlap: more than the vectoriser would check at run time. With
+    // `oneQ` every q is q[0], and its damping is taken once. About one step in a few hundred is
+    // unsure, so each is marked and only those take the exact path.
+    template <bool oneQ>
+    QUORVEL_INLINE_KERNEL void notchKernel (const float* __restrict hz, const float* __restrict q, int count,
+                                            double sampleRate, float* __restrict a1, float* __restrict a2,
+                                            float* __restrict a3, float* __restrict k) noexcept
     {
-        const auto f = (double) hz[i];
-        const auto damping = 1.0 / std::max (0.05, (double) q[i]);
-        const auto t = polynomialTangent (kPi * f / sampleRate);
-        const auto low = notchFor (t * (1.0 - 2.0 * kMargin), damping);
-        const auto high = notchFor (t * (1.0 + 2.0 * kMargin), damping);
+        // Near g = 1, where a2 turns, and wherever a clamp acts, the exact path is taken.
+        const auto highest = 0.45 * sampleRate;
+        const auto sharedQ = (double) q[0];
+        const auto sharedDamping = 1.0 / sharedQ;
+        const auto radiansPerHz = kPi / sampleRate;
+        constexpr int kRun = 64;
 
-        if (low.a1 != high.a1 || low.a2 != high.a2 || low.a3 != high.a3 || f < 20.0 || f > highest || (t > 0.99 && t < 1.01)
-            || (double) q[i] < 0.05)
+        for (int start = 0; start < count; start += kRun)
         {
-            const auto fc = juce::jlimit (20.0, highest, f);
-            const auto exact = notchFor (std::tan (kPi * fc / sampleRate), damping);
-            a1[i] = exact.a1;
-            a2[i] = exact.a2;
-            a3[i] = exact.a3;
-            k[i] = (float) damping;
+            const auto n = std::min (kRun, count - start);
+            int unsureAt[kRun];
+            auto unsure = 0;
+
+            // The tangents in a pass of their own: a long chain for each step, which steps
+            // overlap where there is little else in the loop. The angle by a product, not a
+            // division: within a few rounding steps of the exact path's angle, which moves the
+            // tangent by under 1e-14 up to 0.45 fs, far inside the margin.
+            double tangents[kRun];
+
+            for (int j = 0; j < n; ++j)
+                tangents[j] = polynomialTangent ((double) hz[start + j] * radiansPerHz);
+
+            for (int j = 0; j < n; ++j)
+            {
+                const auto i = start + j;
+                const auto f = (double) hz[i];
+                const auto qd = oneQ ? sharedQ : (double) q[i];
+                const auto damping = oneQ ? sharedDamping : 1.0 / qd;
+                const auto t = tangents[j];
+                const auto c = notchCandidate (t, damping);
+                a1[i] = c.a1;
+                a2[i] = c.a2;
+                a3[i] = c.a3;
+                k[i] = (float) damping;
+                unsureAt[j] = c.unsure | (int) (f < 20.0) | (int) (f > highest) | ((int) (t > 0.99) & (int) (t < 1.01))
+                              | (int) (qd < 0.05);
+                unsure |= unsureAt[j];
+            }
+
+            if (unsure == 0)
+                continue;
+
+            for (int j = 0; j < n; ++j)
+            {
+                if (unsureAt[j] == 0)
+                    continue;
+
+                const auto i = start + j;
+                const auto damping = 1.0 / std::max (0.05, (double) q[i]);
+                const auto fc = juce::jlimit (20.0, highest, (double) hz[i]);
+                const auto exact = notchFor (std::tan (kPi * fc / sampleRate), damping);
+                a1[i] = exact.a1;
+                a2[i] = exact.a2;
+                a3[i] = exact.a3;
+                k[i] = (float) damping;
+            }
         }
     }
+
+    // A moving comb frequency mostly comes with its Q at rest.
+    QUORVEL_INLINE_KERNEL void notchBlock (const float* hz, const float* q, int count, double sampleRate,
+                                           float* a1, float* a2, float* a3, float* k) noexcept
+    {
+        if (count < 1)
+            return;
+
+        // Compared by their bits, which vectorises: equal bits give equal dampings.
+        const auto bitsOf = [] (float value)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, &value, sizeof (bits));
+            return bits;
+        };
+
+        const auto first = bitsOf (q[0]);
+        uint32_t differences = 0;
+
+        for (int i = 1; i < count; ++i)
+            differences |= bitsOf (q[i]) ^ first;
+
+        if (differences == 0)
+            notchKernel<true> (hz, q, count, sampleRate, a1, a2, a3, k);
+        else
+            notchKernel<false> (hz, q, count, sampleRate, a1, a2, a3, k);
+    }
+
+    using NotchBuild = filtergains::NotchBuild;
+
+    void notchBaseline (const float* hz, const float* q, int count, double sampleRate,
+                        float* a1, float* a2, float* a3, float* k) noexcept
+    {
+        notchBlock (hz, q, count, sampleRate, a1, a2, a3, k);
+    }
+
+   #if defined (__GNUC__) && defined (__x86_64__)
+    // Without FMA, which the AVX2 target leaves out, the lanes give the baseline's bits.
+    __attribute__ ((target ("avx2"))) void notchWide (const float* hz, const float* q, int count, double sampleRate,
+                                                     float* a1, float* a2, float* a3, float* k) noexcept
+    {
+        notchBlock (hz, q, count, sampleRate, a1, a2, a3, k);
+    }
+   #endif
+
+    // Chosen as the program loads, so that the audio thread never takes a first-use guard.
+    const NotchBuild chosenNotch = filtercoefficients::wideBuildRuns() ? filtergains::wideNotch() : filtergains::baselineNotch();
+}
+
+void filtergains::notch (const float* hz, const float* q, int count, double sampleRate,
+                         float* a1, float* a2, float* a3, float* k) noexcept
+{
+    chosenNotch (hz, q, count, sampleRate, a1, a2, a3, k);
+}
+
+filtergains::NotchBuild filtergains::baselineNotch() noexcept
+{
+    return notchBaseline;
+}
+
+filtergains::NotchBuild filtergains::wideNotch() noexcept
+{
+   #if defined (__GNUC__) && defined (__x86_64__)
+    return notchWide;
+   #else
+    return notchBaseline;
+   #endif
 }

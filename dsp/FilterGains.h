@@ -21,6 +21,13 @@ namespace filtergains
     void notch (const float* hz, const float* q, int count, double sampleRate,
                 float* a1, float* a2, float* a3, float* k) noexcept;
 
+    // The two builds notch chooses between as the program loads, for tests: the baseline, and
+    // the AVX2 build where the compiler can make it (filtercoefficients::wideBuildRuns says
+    // whether this processor runs it).
+    using NotchBuild = void (*) (const float*, const float*, int, double, float*, float*, float*, float*) noexcept;
+    NotchBuild baselineNotch() noexcept;
+    NotchBuild wideNotch() noexcept;
+
     // The polynomial tangent itself, for 0 <= x <= 0.49 pi.
     double tangent (double x) noexcept;
 }

@@ -5,6 +5,7 @@
 #include "dsp/FilterGains.h"
 #include "dsp/SmoothedTarget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -500,8 +501,11 @@ void FilterModule::prepareChunk (int count) noexcept
 
     chunkGains = { false, false, false, false, false };
 
-    // The comb's notch follows its frequency and Q.
-    if (modeActive[combFilter] && (combFrequency.isSmoothing() || combQ.isSmoothing()))
+    // The comb's notch follows its frequency and Q; alone, it takes them from the columns
+    // runRampsAhead steps.
+    const auto combAlone = numActiveModes == 1 && activeModes[0] == combFilter;
+
+    if (modeActive[combFilter] && ! combAlone && (combFrequency.isSmoothing() || combQ.isSmoothing()))
     {
         auto frequencyAhead = combFrequency;
         auto qAhead = combQ;
@@ -1274,69 +1278,86 @@ void FilterModule::runRampsAhead (int mode, float* const* out, const float* cons
         const auto size = (float) delayChannels[0].inputRing.size();
         auto& notch = delayChannels[0];
 
-        // As tuneActiveCharacters: a notch from the chunk's block of them while it moves, else
-        // the one held, retuned when the comb's frequency or Q left it.
-        if (! chunkGains.notch && (v.combFrequency != combTunedFrequency || v.combQ != combTunedQ))
-        {
-            combTunedFrequency = v.combFrequency;
-            combTunedQ = v.combQ;
-            notch.setNotch (v.combFrequency, v.combQ);
-        }
-
         // The delays in a loop of their own, which vectorises.
         float hz[kChunk], delays[kChunk];
 
         for (int j = 0; j < count; ++j)
             hz[j] = at (frequencyColumn, v.combFrequency, j);
 
-        for (int j = 0; j < count; ++j)
-            delays[j] = juce::jlimit (2.0f, size - 2.0f, (float) (sampleRate / (2.0 * std::max (20.0f, hz[j]))));
+        // As tuneActiveCharacters: a notch for every step, in a block from the columns, while
+        // the frequency or Q moves, else the one held, retuned when they left it.
+        const auto notchMoves = frequencyColumn != nullptr || qColumn != nullptr;
 
-        CombFrame frames[kChunk];
-
-        for (int j = 0; j < count; ++j)
+        if (notchMoves)
         {
-            auto& f = frames[j];
-            f.delay = delays[j];
-            f.wet = at (wetColumn, v.combWet, j);
-            f.feedback = at (feedbackColumn, v.combFeedback, j);
-            f.drive = at (driveColumn, v.drive, j);
-            f.weight = at (weightColumn, restingWeight, j);
+            float q[kChunk];
 
-            if (chunkGains.notch)
-            {
-                f.a1 = chunkNotch[0][j];
-                f.a2 = chunkNotch[1][j];
-                f.a3 = chunkNotch[2][j];
-                f.k = chunkNotch[3][j];
-            }
-            else
-            {
-                f.a1 = notch.a1;
-                f.a2 = notch.a2;
-                f.a3 = notch.a3;
-                f.k = notch.k;
-            }
+            for (int j = 0; j < count; ++j)
+                q[j] = at (qColumn, v.combQ, j);
+
+            filtergains::notch (hz, q, count, sampleRate, chunkNotch[0], chunkNotch[1], chunkNotch[2], chunkNotch[3]);
+        }
+        else if (v.combFrequency != combTunedFrequency || v.combQ != combTunedQ)
+        {
+            combTunedFrequency = v.combFrequency;
+            combTunedQ = v.combQ;
+            notch.setNotch (v.combFrequency, v.combQ);
         }
 
-        runCombFrames (delayChannels, channels, out, dry, start, count, [&frames] (int j) -> const CombFrame& { return frames[j]; });
+        // min and max on the whole arrays rather than jlimit's branches, which vectorise: the
+        // same for every finite hz.
+        for (int j = 0; j < count; ++j)
+            delays[j] = std::max (20.0f, hz[j]);
 
-        const auto& last = frames[count - 1];
-        combDelay = last.delay;
+        for (int j = 0; j < count; ++j)
+            delays[j] = std::min (size - 2.0f, std::max (2.0f, (float) (sampleRate / (2.0 * delays[j]))));
 
-        if (chunkGains.notch)
+        // Each value of the frames for the chunk: its ramp's column while it moves, else its
+        // resting value throughout. The frames are made as the comb reads them, so that it
+        // loads only the values each of its passes takes.
+        float resting[8][kChunk];
+        auto numResting = 0;
+
+        const auto values = [&] (const float* moving, float value) -> const float*
         {
-            combTunedFrequency = at (frequencyColumn, v.combFrequency, count - 1);
-            combTunedQ = at (qColumn, v.combQ, count - 1);
+            if (moving != nullptr)
+                return moving;
+
+            auto* filled = resting[numResting++];
+            std::fill (filled, filled + count, value);
+            return filled;
+        };
+
+        const auto* wets = values (wetColumn, v.combWet);
+        const auto* feedbacks = values (feedbackColumn, v.combFeedback);
+        const auto* drives = values (driveColumn, v.drive);
+        const auto* weights = values (weightColumn, restingWeight);
+        const auto* a1s = values (notchMoves ? chunkNotch[0] : nullptr, notch.a1);
+        const auto* a2s = values (notchMoves ? chunkNotch[1] : nullptr, notch.a2);
+        const auto* a3s = values (notchMoves ? chunkNotch[2] : nullptr, notch.a3);
+        const auto* ks = values (notchMoves ? chunkNotch[3] : nullptr, notch.k);
+
+        runCombFrames (delayChannels, channels, out, dry, start, count, [&] (int j)
+        {
+            return CombFrame { delays[j], wets[j], feedbacks[j], drives[j], weights[j], a1s[j], a2s[j], a3s[j], ks[j] };
+        });
+
+        const auto last = count - 1;
+        combDelay = delays[last];
+
+        if (notchMoves)
+        {
+            combTunedFrequency = at (frequencyColumn, v.combFrequency, last);
+            combTunedQ = at (qColumn, v.combQ, last);
         }
 
         // Both channels have the same rate, so the same notch.
         for (auto& channel : delayChannels)
         {
-            channel.a1 = last.a1;
-            channel.a2 = last.a2;
-            channel.a3 = last.a3;
-            channel.k = last.k;
+            channel.a1 = a1s[last];
+            channel.a2 = a2s[last];
+            channel.a3 = a3s[last];
+            channel.k = ks[last];
         }
     }
 

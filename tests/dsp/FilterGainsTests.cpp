@@ -1,3 +1,4 @@
+#include "dsp/FilterCoefficientsBlock.h"
 #include "dsp/FilterGains.h"
 #include "dsp/FilterModule.h"
 #include "dsp/TptFilter.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <iterator>
 #include <vector>
 
 TEST (FilterGains, ThePolynomialTangentIsWellInsideTheMarginOfTheExactRounding)
@@ -79,6 +82,72 @@ TEST (FilterGains, BlocksOfNotchCoefficientsEqualTheCombsOwn)
         }
 
         EXPECT_EQ (differences, 0) << rate;
+        EXPECT_GT (count, 20000u);
+    }
+}
+
+TEST (FilterGains, BothNotchBuildsGiveTheCombsOwnInRunsOfOneQAndOfMany)
+{
+    // Comb frequencies on a grid of 1/2048 octave from 10 Hz to 0.49 fs, in runs of every length
+    // up to 64 whose Q alternates between held (the Q ramp at rest, below the clamp of 0.05 as
+    // well) and moving within the run, through both builds against the channel's own setNotch.
+    const float heldQs[] = { 1.2f, 8.0f, 4.6f, 0.03f, 0.05f, 2.71f };
+
+    auto builds = std::vector<filtergains::NotchBuild> { filtergains::baselineNotch() };
+
+    if (filtercoefficients::wideBuildRuns())
+        builds.push_back (filtergains::wideNotch());
+    else
+        std::cout << "[          ] this processor has no AVX2: only the baseline build is compared\n";
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        std::vector<float> hz, q;
+        std::vector<int> runs;
+        auto held = true;
+
+        for (auto f = 10.0; f <= 0.49 * rate;)
+        {
+            const auto length = (int) runs.size() % 64 + 1;
+            const auto heldQ = heldQs[runs.size() % std::size (heldQs)];
+
+            for (int j = 0; j < length && f <= 0.49 * rate; ++j, f *= std::pow (2.0, 1.0 / 2048.0))
+            {
+                hz.push_back ((float) f);
+                q.push_back (held ? heldQ : 1.2f + 6.8f * (float) (hz.size() % 97) / 96.0f);
+            }
+
+            runs.push_back ((int) hz.size());
+            held = ! held;
+        }
+
+        const auto count = hz.size();
+        FilterDelayChannel channel;
+        channel.prepare (rate);
+
+        for (size_t b = 0; b < builds.size(); ++b)
+        {
+            std::vector<float> a1 (count), a2 (count), a3 (count), k (count);
+            auto start = 0;
+
+            for (const auto end : runs)
+            {
+                builds[b] (hz.data() + start, q.data() + start, end - start, rate, a1.data() + start, a2.data() + start,
+                           a3.data() + start, k.data() + start);
+                start = end;
+            }
+
+            auto differences = 0;
+
+            for (size_t i = 0; i < count; ++i)
+            {
+                channel.setNotch (hz[i], q[i]);
+                differences += a1[i] != channel.a1 || a2[i] != channel.a2 || a3[i] != channel.a3 || k[i] != channel.k;
+            }
+
+            EXPECT_EQ (differences, 0) << rate << (b == 0 ? " baseline" : " AVX2");
+        }
+
         EXPECT_GT (count, 20000u);
     }
 }

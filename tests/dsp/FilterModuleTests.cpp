@@ -818,8 +818,9 @@ TEST (FilterCharacters, CombFramesGiveTheBitsOfTheCombSampleBySample)
 {
     // The run of frames against processCombSample frame by frame, on one and two channels, in
     // runs of several lengths: held and moving delays from the 2-sample minimum to past a run's
-    // length (where a stretch must end before it reads its own output), drive on and off, a
-    // notch that moves.
+    // length (where a stretch must end before it reads its own output), drive on and off (also
+    // switched on and off every few frames, so runs of the comb without saturation start and
+    // end inside a run), a notch that moves.
     const auto left = signals::noise (6000, 0.9f, 71);
     const auto right = signals::noise (6000, 0.5f, 72);
 
@@ -827,11 +828,14 @@ TEST (FilterCharacters, CombFramesGiveTheBitsOfTheCombSampleBySample)
     {
         const char* name;
         float delayFrom, delayTo, drive;
+        int driveSwitch = 0;    // frames between drive on and off; 0 holds it
     };
 
     const Case cases[] = { { "held 120", 120.0f, 120.0f, 0.3f },    { "held 2", 2.0f, 2.0f, 0.0f },
                            { "held 2.9", 2.9f, 2.9f, 1.0f },        { "sweep 2 to 70", 2.0f, 70.0f, 0.6f },
-                           { "sweep 900 to 3", 900.0f, 3.0f, 0.0f }, { "held 47.5", 47.5f, 47.5f, 0.0001f } };
+                           { "sweep 900 to 3", 900.0f, 3.0f, 0.0f }, { "held 47.5", 47.5f, 47.5f, 0.0001f },
+                           { "drive switched, sweep 3 to 200", 3.0f, 200.0f, 0.5f, 37 },
+                           { "drive switched, held 30", 30.0f, 30.0f, 0.8f, 5 } };
 
     for (const auto& c : cases)
     {
@@ -860,8 +864,9 @@ TEST (FilterCharacters, CombFramesGiveTheBitsOfTheCombSampleBySample)
                         FilterDelayChannel notch;
                         notch.prepare (kRate);
                         notch.setNotch (200.0f + 5000.0f * t, 1.2f + 6.0f * t);
+                        const auto driveOn = c.driveSwitch == 0 || ((start + j) / c.driveSwitch) % 2 == 0;
                         frames[j] = { c.delayFrom + (c.delayTo - c.delayFrom) * t, 0.3f + 0.7f * t, 0.85f * (1.0f - t),
-                                      c.drive, 1.0f - 0.5f * t, notch.a1, notch.a2, notch.a3, notch.k };
+                                      driveOn ? c.drive : 0.0f, 1.0f - 0.5f * t, notch.a1, notch.a2, notch.a3, notch.k };
                     }
 
                     float* outPointers[] = { outs[0].data(), outs[1].data() };
