@@ -3,8 +3,9 @@
 // The filter gains that hold a tangent, g = tan (pi f / fs), for a block of cutoffs at once:
 // the same float as taking std::tan in double and rounding, for every input. A polynomial
 // tangent, good to 1e-14, is rounded to float from both ends of a margin of 2^-36 around it;
-// where both ends give the same float, so does std::tan, and elsewhere (about one cutoff in
-// 100 000) std::tan itself is taken.
+// where both ends give the same float, so does std::tan, and elsewhere (for the gains about one
+// cutoff in 100 000, for the notch's coefficients about one step in a few hundred) the exact
+// path is taken.
 namespace filtergains
 {
     // (float) std::tan (pi * (double) hz[i] / sampleRate): the state-variable filters' g.
