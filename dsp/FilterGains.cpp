@@ -29,7 +29,12 @@ namespace
         return result;
     }
 
-    QUORVEL_INLINE_KERNEL double polynomialTangent (double x) noexcept
+    struct SineCosine
+    {
+        double sine, cosine;
+    };
+
+    QUORVEL_INLINE_KERNEL SineCosine polynomialSineCosine (double x) noexcept
     {
         // sin and cos by their Taylor series to x^19 and x^20: for |x| <= 0.49 pi the first
         // terms left out are below 1e-15 of the results.
@@ -43,7 +48,20 @@ namespace
         };
 
         const auto s = x * x;
-        return horner (s, sineTerms) * x / (1.0 - horner (s, cosineTerms) * s);
+        return { horner (s, sineTerms) * x, 1.0 - horner (s, cosineTerms) * s };
+    }
+
+    QUORVEL_INLINE_KERNEL double polynomialTangent (double x) noexcept
+    {
+        const auto sc = polynomialSineCosine (x);
+        return sc.sine / sc.cosine;
+    }
+
+    // The one-pole gain g / (1 + g) as sin / (cos + sin).
+    QUORVEL_INLINE_KERNEL double polynomialOnePoleGain (double x) noexcept
+    {
+        const auto sc = polynomialSineCosine (x);
+        return sc.sine / (sc.cosine + sc.sine);
     }
 
     // FilterModule::onePoleCoefficient's clamp of f to 5 Hz .. 0.45 fs.
@@ -92,19 +110,21 @@ QUORVEL_WIDE_VECTORS void filtergains::stateVariable (const float* hz, int count
 
 QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, double sampleRate, float* gain) noexcept
 {
-    // g / (1 + g) rises with g, by at least 1/33 of its relative change up to 0.49 fs. A cutoff
+    // g / (1 + g) taken as sin / (cos + sin) at an angle from a product with pi / fs: the one
+    // division left per cutoff. Its relative error stays within the tangent's and a few
+    // roundings, well inside the margin, which is then taken around the gain itself. A cutoff
     // the clamp moves is left to the exact path too.
     const auto highest = 0.45 * sampleRate;
+    const auto toAngle = kPi / sampleRate;
     auto unsure = 0;
 
     for (int i = 0; i < count; ++i)
     {
         const auto f = (double) hz[i];
-        const auto t = polynomialTangent (kPi * f / sampleRate);
-        const auto low = onePoleGain (t * (1.0 - 2.0 * kMargin));
-        const auto high = onePoleGain (t * (1.0 + 2.0 * kMargin));
+        const auto g = polynomialOnePoleGain (f * toAngle);
+        const auto low = (float) (g * (1.0 - kMargin));
         gain[i] = low;
-        unsure |= (int) (low != high) | (int) (f < 5.0) | (int) (f > highest);
+        unsure |= (int) (low != (float) (g * (1.0 + kMargin))) | (int) (f < 5.0) | (int) (f > highest);
     }
 
     if (unsure == 0)
@@ -113,9 +133,9 @@ QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, doub
     for (int i = 0; i < count; ++i)
     {
         const auto f = (double) hz[i];
-        const auto t = polynomialTangent (kPi * f / sampleRate);
+        const auto g = polynomialOnePoleGain (f * toAngle);
 
-        if (onePoleGain (t * (1.0 - 2.0 * kMargin)) != onePoleGain (t * (1.0 + 2.0 * kMargin)) || f < 5.0 || f > highest)
+        if ((float) (g * (1.0 - kMargin)) != (float) (g * (1.0 + kMargin)) || f < 5.0 || f > highest)
             gain[i] = onePoleGain (std::tan (onePoleAngle (hz[i], sampleRate)));
     }
 }

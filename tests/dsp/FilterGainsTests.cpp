@@ -1,9 +1,11 @@
 #include "dsp/FilterGains.h"
 #include "dsp/FilterModule.h"
 #include "dsp/TptFilter.h"
+#include "support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,6 +50,41 @@ TEST (FilterGains, BlocksOfGainsEqualTheirStdTanRoundingForEveryCutoff)
 
         EXPECT_EQ (differences, 0) << rate;
         EXPECT_GT (hz.size(), 40000u);
+    }
+}
+
+TEST (FilterGains, OnePoleGainsEqualTheExactPathForEveryFloatAroundTheClampsAndAcrossAnOctave)
+{
+    // Every float cutoff, in blocks as the MS-20 takes them, from 4 to 6 Hz (the lower clamp),
+    // over the octave from 1 to 2 kHz and from 0.40 to 0.49 fs (the upper clamp), against
+    // onePoleCoefficient's std::tan. The gain is rounded from both ends of its own margin.
+    struct Window
+    {
+        double rate, low, high;
+    };
+
+    for (const auto& w : { Window { 44100.0, 4.0, 6.0 }, Window { 48000.0, 1000.0, 2000.0 },
+                           Window { 96000.0, 0.40 * 96000.0, 0.49 * 96000.0 }, Window { 44100.0, 0.40 * 44100.0, 0.49 * 44100.0 } })
+    {
+        const auto first = floatBits::bitsOf ((float) w.low), last = floatBits::bitsOf ((float) w.high);
+        float hz[64], gain[64];
+        auto differences = 0;
+
+        for (auto bits = first; bits <= last; bits += 64)
+        {
+            const auto count = (int) std::min<uint32_t> (64, last - bits + 1);
+
+            for (int i = 0; i < count; ++i)
+                hz[i] = floatBits::fromBits (bits + (uint32_t) i);
+
+            filtergains::onePole (hz, count, w.rate, gain);
+
+            for (int i = 0; i < count; ++i)
+                differences += gain[i] != FilterModule::onePoleCoefficient (w.rate, hz[i]);
+        }
+
+        EXPECT_EQ (differences, 0) << w.rate << " Hz from " << w.low;
+        EXPECT_GT (last - first, 1000000u);
     }
 }
 
