@@ -522,7 +522,9 @@ void FilterModule::prepareChunk (int count) noexcept
     for (int a = 0; a < numActiveModes; ++a)
         stateVariable |= activeModes[a] != ladderFilter && activeModes[a] != ms20Filter && activeModes[a] != combFilter;
 
-    if (! stateVariable && ! modeActive[ms20Filter])
+    // The MS-20 alone takes its gains from the cutoff steps runMs20Chunk gathers, so that each
+    // cutoff ramp steps once.
+    if (! stateVariable && (! modeActive[ms20Filter] || numActiveModes == 1))
         return;
 
     // A cutoff at rest keeps its one tangent; a moving one gets a tangent for every step, from
@@ -1393,6 +1395,28 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
     for (int r = 0; r < numMoving; ++r)
         *movingValues[r] = columns[r][0];
 
+    const auto columnOf = [&] (const float* value) -> const float*
+    {
+        for (int r = 0; r < numMoving; ++r)
+            if (movingValues[r] == value)
+                return columns[r];
+
+        return nullptr;
+    };
+
+    // The one-pole gains of the cutoffs that move, from their steps (prepareChunk leaves them).
+    if (const auto* hz = columnOf (&v.lowCutoff))
+    {
+        filtergains::onePole (hz, count, sampleRate, chunkMs20Low);
+        chunkGains.lowOnePole = true;
+    }
+
+    if (const auto* hz = columnOf (&v.highCutoff))
+    {
+        filtergains::onePole (hz, count, sampleRate, chunkMs20High);
+        chunkGains.highOnePole = true;
+    }
+
     tuneActiveCharacters (v, 0);
 
     // Frame 0 from the values after the first step, frames 1 .. count - 1 from the columns of
@@ -1413,15 +1437,6 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
             for (int j = 1; j < count; ++j)
                 field[offset + j] = value;
         }
-    };
-
-    const auto columnOf = [&] (const float* value) -> const float*
-    {
-        for (int r = 0; r < numMoving; ++r)
-            if (movingValues[r] == value)
-                return columns[r];
-
-        return nullptr;
     };
 
     fill (ms20Run.A, &ms20LowCoefficient, chunkGains.lowOnePole ? chunkMs20Low : nullptr);
