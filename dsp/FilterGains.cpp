@@ -57,11 +57,21 @@ namespace
         return sc.sine / sc.cosine;
     }
 
-    // The one-pole gain g / (1 + g) as sin / (cos + sin).
+    // The one-pole gain g / (1 + g) as sin / (cos + sin), for 0 <= x <= 0.45 pi: there the
+    // series to x^15 and x^16 leave out terms below 1.1e-12 and 8e-14, and the gain's
+    // relative error stays below 2e-13, still far inside the margin.
     QUORVEL_INLINE_KERNEL double polynomialOnePoleGain (double x) noexcept
     {
-        const auto sc = polynomialSineCosine (x);
-        return sc.sine / (sc.cosine + sc.sine);
+        static constexpr double sineTerms[] = {
+            -1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0
+        };
+        static constexpr double cosineTerms[] = {
+            -1.0 / 20922789888000.0, 1.0 / 87178291200.0, -1.0 / 479001600.0, 1.0 / 3628800.0, -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 0.5
+        };
+
+        const auto s = x * x;
+        const auto sine = horner (s, sineTerms) * x;
+        return sine / ((1.0 - horner (s, cosineTerms) * s) + sine);
     }
 
     // FilterModule::onePoleCoefficient's clamp of f to 5 Hz .. 0.45 fs.
@@ -79,6 +89,11 @@ namespace
 double filtergains::tangent (double x) noexcept
 {
     return polynomialTangent (x);
+}
+
+double filtergains::onePoleGainAt (double x) noexcept
+{
+    return polynomialOnePoleGain (x);
 }
 
 QUORVEL_WIDE_VECTORS void filtergains::stateVariable (const float* hz, int count, double sampleRate, float* g) noexcept

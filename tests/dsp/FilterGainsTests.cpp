@@ -25,6 +25,23 @@ TEST (FilterGains, ThePolynomialTangentIsWellInsideTheMarginOfTheExactRounding)
     EXPECT_LT (worst, 1.0e-14);
 }
 
+TEST (FilterGains, ThePolynomialOnePoleGainIsWellInsideTheMarginOfTheExactRounding)
+{
+    // The one-pole gains' exact rounding rests on this: within 1e-12 of std::tan's g / (1 + g)
+    // up to the clamp at 0.45 pi, against the margin of 2^-36 (1.5e-11) around it.
+    auto worst = 0.0;
+
+    for (int i = 1; i <= 1000000; ++i)
+    {
+        const auto x = 0.45 * 3.141592653589793 * std::pow ((double) i / 1000000.0, 3.0);
+        const auto g = std::tan (x);
+        const auto exact = g / (1.0 + g);
+        worst = std::max (worst, std::abs (filtergains::onePoleGainAt (x) - exact) / exact);
+    }
+
+    EXPECT_LT (worst, 1.0e-12);
+}
+
 TEST (FilterGains, BlocksOfGainsEqualTheirStdTanRoundingForEveryCutoff)
 {
     // Every cutoff on a grid of 1/4096 octave from 1 Hz to 0.49 fs, at four rates, as the
