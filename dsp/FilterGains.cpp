@@ -33,7 +33,12 @@ namespace
         return result;
     }
 
-    QUORVEL_INLINE_KERNEL double polynomialTangent (double x) noexcept
+    struct SineCosine
+    {
+        double sine, cosine;
+    };
+
+    QUORVEL_INLINE_KERNEL SineCosine polynomialSineCosine (double x) noexcept
     {
         // sin and cos by their Taylor series to x^19 and x^20: for |x| <= 0.49 pi the first
         // terms left out are below 1e-15 of the results.
@@ -47,7 +52,30 @@ namespace
         };
 
         const auto s = x * x;
-        return horner (s, sineTerms) * x / (1.0 - horner (s, cosineTerms) * s);
+        return { horner (s, sineTerms) * x, 1.0 - horner (s, cosineTerms) * s };
+    }
+
+    QUORVEL_INLINE_KERNEL double polynomialTangent (double x) noexcept
+    {
+        const auto sc = polynomialSineCosine (x);
+        return sc.sine / sc.cosine;
+    }
+
+    // The one-pole gain g / (1 + g) as sin / (cos + sin), for 0 <= x <= 0.45 pi: there the
+    // series to x^15 and x^16 leave out terms below 1.1e-12 and 8e-14, and the gain's
+    // relative error stays below 2e-13, still far inside the margin.
+    QUORVEL_INLINE_KERNEL double polynomialOnePoleGain (double x) noexcept
+    {
+        static constexpr double sineTerms[] = {
+            -1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0
+        };
+        static constexpr double cosineTerms[] = {
+            -1.0 / 20922789888000.0, 1.0 / 87178291200.0, -1.0 / 479001600.0, 1.0 / 3628800.0, -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 0.5
+        };
+
+        const auto s = x * x;
+        const auto sine = horner (s, sineTerms) * x;
+        return sine / ((1.0 - horner (s, cosineTerms) * s) + sine);
     }
 
     // FilterModule::onePoleCoefficient's clamp of f to 5 Hz .. 0.45 fs.
@@ -65,6 +93,11 @@ namespace
 double filtergains::tangent (double x) noexcept
 {
     return polynomialTangent (x);
+}
+
+double filtergains::onePoleGainAt (double x) noexcept
+{
+    return polynomialOnePoleGain (x);
 }
 
 QUORVEL_WIDE_VECTORS void filtergains::stateVariable (const float* hz, int count, double sampleRate, float* g) noexcept
@@ -96,19 +129,21 @@ QUORVEL_WIDE_VECTORS void filtergains::stateVariable (const float* hz, int count
 
 QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, double sampleRate, float* gain) noexcept
 {
-    // g / (1 + g) rises with g, by at least 1/33 of its relative change up to 0.49 fs. A cutoff
+    // g / (1 + g) taken as sin / (cos + sin) at an angle from a product with pi / fs: the one
+    // division left per cutoff. Its relative error stays within the tangent's and a few
+    // roundings, well inside the margin, which is then taken around the gain itself. A cutoff
     // the clamp moves is left to the exact path too.
     const auto highest = 0.45 * sampleRate;
+    const auto toAngle = kPi / sampleRate;
     auto unsure = 0;
 
     for (int i = 0; i < count; ++i)
     {
         const auto f = (double) hz[i];
-        const auto t = polynomialTangent (kPi * f / sampleRate);
-        const auto low = onePoleGain (t * (1.0 - 2.0 * kMargin));
-        const auto high = onePoleGain (t * (1.0 + 2.0 * kMargin));
+        const auto g = polynomialOnePoleGain (f * toAngle);
+        const auto low = (float) (g * (1.0 - kMargin));
         gain[i] = low;
-        unsure |= (int) (low != high) | (int) (f < 5.0) | (int) (f > highest);
+        unsure |= (int) (low != (float) (g * (1.0 + kMargin))) | (int) (f < 5.0) | (int) (f > highest);
     }
 
     if (unsure == 0)
@@ -117,9 +152,9 @@ QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, doub
     for (int i = 0; i < count; ++i)
     {
         const auto f = (double) hz[i];
-        const auto t = polynomialTangent (kPi * f / sampleRate);
+        const auto g = polynomialOnePoleGain (f * toAngle);
 
-        if (onePoleGain (t * (1.0 - 2.0 * kMargin)) != onePoleGain (t * (1.0 + 2.0 * kMargin)) || f < 5.0 || f > highest)
+        if ((float) (g * (1.0 - kMargin)) != (float) (g * (1.0 + kMargin)) || f < 5.0 || f > highest)
             gain[i] = onePoleGain (std::tan (onePoleAngle (hz[i], sampleRate)));
     }
 }

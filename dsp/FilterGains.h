@@ -31,4 +31,7 @@ namespace filtergains
 
     // The polynomial tangent itself, for 0 <= x <= 0.49 pi.
     double tangent (double x) noexcept;
+
+    // The polynomial one-pole gain tan x / (1 + tan x) onePole rounds, for 0 <= x <= 0.45 pi.
+    double onePoleGainAt (double x) noexcept;
 }

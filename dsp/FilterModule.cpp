@@ -526,7 +526,9 @@ void FilterModule::prepareChunk (int count) noexcept
     for (int a = 0; a < numActiveModes; ++a)
         stateVariable |= activeModes[a] != ladderFilter && activeModes[a] != ms20Filter && activeModes[a] != combFilter;
 
-    if (! stateVariable && ! modeActive[ms20Filter])
+    // The MS-20 alone takes its gains from the cutoff steps runMs20Chunk gathers, so that each
+    // cutoff ramp steps once.
+    if (! stateVariable && (! modeActive[ms20Filter] || numActiveModes == 1))
         return;
 
     // A cutoff at rest keeps its one tangent; a moving one gets a tangent for every step, from
@@ -1383,90 +1385,91 @@ void FilterModule::runMs20Chunk (float* const* out, const float* const* dry, int
 
     const auto offset = start - ms20RunStart;
 
-    // Copies of the moving ramps, which the writes below cannot alias, stepped and put back.
-    Ramp moving[16 + kNumFilterModes];
-    float* movingValues[16 + kNumFilterModes];
+    // Every moving ramp's steps into a column of its own, four ramps side by side in copies
+    // that stay in registers; the run's fields then come from the columns, or from the values
+    // at rest.
+    constexpr auto maxMoving = sizeof (movingRamps) / sizeof (movingRamps[0]) + kNumFilterModes;
+    float columns[maxMoving][kChunk];
+    Ramp* steppedRamps[maxMoving];
+    float* movingSteps[maxMoving];
+    float* movingValues[maxMoving];
     const auto numMoving = numMovingRamps + numMovingWeights;
 
     for (int r = 0; r < numMovingRamps; ++r)
     {
-        moving[r] = this->*movingRamps[r].ramp;
+        steppedRamps[r] = &(this->*movingRamps[r].ramp);
         movingValues[r] = &(v.*movingRamps[r].value);
     }
 
     for (int r = 0; r < numMovingWeights; ++r)
     {
-        moving[numMovingRamps + r] = modeWeight[movingWeights[r]];
+        steppedRamps[numMovingRamps + r] = &modeWeight[movingWeights[r]];
         movingValues[numMovingRamps + r] = &v.modeWeight[movingWeights[r]];
     }
 
-    const auto keep = [&] (int j)
-    {
-        const auto f = offset + j;
-        ms20Run.A[f] = j > 0 && chunkGains.lowOnePole ? chunkMs20Low[j] : ms20LowCoefficient;
-        ms20Run.B[f] = j > 0 && chunkGains.highOnePole ? chunkMs20High[j] : ms20HighCoefficient;
-        ms20Run.feedback[f] = v.ms20Feedback;
-        ms20Run.saturation[f] = v.ms20Saturation;
-        ms20Run.engage[f] = v.engage;
-        ms20Run.weight[f] = v.modeWeight[ms20Filter];
-    };
+    for (int r = 0; r < numMoving; ++r)
+        movingSteps[r] = columns[r];
+
+    for (int r = 0; r < numMoving; r += 4)
+        stepRamps (steppedRamps + r, movingSteps + r, std::min (4, numMoving - r), count);
 
     for (int r = 0; r < numMoving; ++r)
-        *movingValues[r] = moving[r].getNextValue();
+        *movingValues[r] = columns[r][0];
 
-    for (int r = 0; r < numMovingRamps; ++r)
-        this->*movingRamps[r].ramp = moving[r];
-
-    tuneActiveCharacters (v, 0);
-    keep (0);
-
-    // A few moving ramps, the usual case, as a fixed number of copies that stay in registers.
-    const auto stepOn = [&] (auto fixed)
+    const auto columnOf = [&] (const float* value) -> const float*
     {
-        constexpr std::size_t numFixed = decltype (fixed)::value;
-        Ramp held[numFixed];
-        float* heldValues[numFixed];
+        for (int r = 0; r < numMoving; ++r)
+            if (movingValues[r] == value)
+                return columns[r];
 
-        for (std::size_t r = 0; r < numFixed; ++r)
-        {
-            held[r] = moving[r];
-            heldValues[r] = movingValues[r];
-        }
-
-        for (int j = 1; j < count; ++j)
-        {
-            for (std::size_t r = 0; r < numFixed; ++r)
-                *heldValues[r] = held[r].getNextValue();
-
-            keep (j);
-        }
-
-        for (std::size_t r = 0; r < numFixed; ++r)
-            moving[r] = held[r];
+        return nullptr;
     };
 
-    switch (numMoving)
+    // The one-pole gains of the cutoffs that move, from their steps (prepareChunk leaves them).
+    if (const auto* hz = columnOf (&v.lowCutoff))
     {
-        case 1:  stepOn (std::integral_constant<std::size_t, 1>()); break;
-        case 2:  stepOn (std::integral_constant<std::size_t, 2>()); break;
-        case 3:  stepOn (std::integral_constant<std::size_t, 3>()); break;
-        case 4:  stepOn (std::integral_constant<std::size_t, 4>()); break;
-        default:
-            for (int j = 1; j < count; ++j)
-            {
-                for (int r = 0; r < numMoving; ++r)
-                    *movingValues[r] = moving[r].getNextValue();
-
-                keep (j);
-            }
-            break;
+        filtergains::onePole (hz, count, sampleRate, chunkMs20Low);
+        chunkGains.lowOnePole = true;
     }
 
-    for (int r = 0; r < numMovingRamps; ++r)
-        this->*movingRamps[r].ramp = moving[r];
+    if (const auto* hz = columnOf (&v.highCutoff))
+    {
+        filtergains::onePole (hz, count, sampleRate, chunkMs20High);
+        chunkGains.highOnePole = true;
+    }
 
-    for (int r = 0; r < numMovingWeights; ++r)
-        modeWeight[movingWeights[r]] = moving[numMovingRamps + r];
+    tuneActiveCharacters (v, 0);
+
+    // Frame 0 from the values after the first step, frames 1 .. count - 1 from the columns of
+    // the fields that move and the values at rest of the others.
+    const auto fill = [&] (float* field, const float* rest, const float* steps)
+    {
+        field[offset] = *rest;
+
+        if (steps != nullptr)
+        {
+            for (int j = 1; j < count; ++j)
+                field[offset + j] = steps[j];
+        }
+        else
+        {
+            const auto value = *rest;
+
+            for (int j = 1; j < count; ++j)
+                field[offset + j] = value;
+        }
+    };
+
+    fill (ms20Run.A, &ms20LowCoefficient, chunkGains.lowOnePole ? chunkMs20Low : nullptr);
+    fill (ms20Run.B, &ms20HighCoefficient, chunkGains.highOnePole ? chunkMs20High : nullptr);
+    fill (ms20Run.feedback, &v.ms20Feedback, columnOf (&v.ms20Feedback));
+    fill (ms20Run.saturation, &v.ms20Saturation, columnOf (&v.ms20Saturation));
+    fill (ms20Run.engage, &v.engage, columnOf (&v.engage));
+    fill (ms20Run.weight, &v.modeWeight[ms20Filter], columnOf (&v.modeWeight[ms20Filter]));
+
+    // The values reached, as stepping frame by frame leaves them.
+    for (int r = 0; r < numMoving; ++r)
+        *movingValues[r] = columns[r][count - 1];
 
     const auto last = offset + count - 1;
     ms20TunedLow = v.lowCutoff;

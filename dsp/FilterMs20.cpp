@@ -122,13 +122,19 @@ namespace
         return { B, g * B, g * -(twice * (1.0f - before) + B * (1.0f - twice)), g * (1.0f - twice), trail, trail * beforeInverse };
     }
 
-    QUORVEL_INLINE_KERNEL Step stepFor (const Ms20Tuning& now, const Ms20Tuning& before) noexcept
+    // The inverse scales given, those of now's and before's saturations.
+    QUORVEL_INLINE_KERNEL Step stepFor (const Ms20Tuning& now, const Ms20Tuning& before, float nowInverse,
+                                        float beforeInverse) noexcept
     {
         const auto scale = saturates (now.saturation) ? now.saturation : 1.0f;
-        const auto beforeInverse = inverseScale (before.saturation);
         return { lowLoop (now.A, before.A, now.feedback, scale, beforeInverse),
                  highLoop (now.B, before.B, now.feedback, scale, beforeInverse),
-                 inverseScale (now.saturation), saturates (now.saturation) };
+                 nowInverse, saturates (now.saturation) };
+    }
+
+    QUORVEL_INLINE_KERNEL Step stepFor (const Ms20Tuning& now, const Ms20Tuning& before) noexcept
+    {
+        return stepFor (now, before, inverseScale (now.saturation), inverseScale (before.saturation));
     }
 
     // A run's steps field by field, so that they are computed as vectors.
@@ -169,10 +175,17 @@ namespace
     // Steps 1 .. count - 1 of a run, each from its frame's settings and the frame before.
     QUORVEL_WIDE_VECTORS void stepsAhead (const Ms20Run& run, int count, Steps& steps) noexcept
     {
+        // Each frame's inverse scale once, for its own step and the next's.
+        float inverses[kMs20MaxRun];
+
+        QUORVEL_VECTORISED_LOOP
+        for (int j = 0; j < count; ++j)
+            inverses[j] = inverseScale (run.saturation[j]);
+
         QUORVEL_VECTORISED_LOOP
         for (int j = 1; j < count; ++j)
         {
-            steps.set (j, stepFor (run.tuning (j), run.tuning (j - 1)), run.saturation[j]);
+            steps.set (j, stepFor (run.tuning (j), run.tuning (j - 1), inverses[j], inverses[j - 1]), run.saturation[j]);
         }
     }
 

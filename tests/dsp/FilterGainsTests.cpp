@@ -2,9 +2,11 @@
 #include "dsp/FilterGains.h"
 #include "dsp/FilterModule.h"
 #include "dsp/TptFilter.h"
+#include "support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <iterator>
@@ -24,6 +26,23 @@ TEST (FilterGains, ThePolynomialTangentIsWellInsideTheMarginOfTheExactRounding)
     }
 
     EXPECT_LT (worst, 1.0e-14);
+}
+
+TEST (FilterGains, ThePolynomialOnePoleGainIsWellInsideTheMarginOfTheExactRounding)
+{
+    // The one-pole gains' exact rounding rests on this: within 1e-12 of std::tan's g / (1 + g)
+    // up to the clamp at 0.45 pi, against the margin of 2^-36 (1.5e-11) around it.
+    auto worst = 0.0;
+
+    for (int i = 1; i <= 1000000; ++i)
+    {
+        const auto x = 0.45 * 3.141592653589793 * std::pow ((double) i / 1000000.0, 3.0);
+        const auto g = std::tan (x);
+        const auto exact = g / (1.0 + g);
+        worst = std::max (worst, std::abs (filtergains::onePoleGainAt (x) - exact) / exact);
+    }
+
+    EXPECT_LT (worst, 1.0e-12);
 }
 
 TEST (FilterGains, BlocksOfGainsEqualTheirStdTanRoundingForEveryCutoff)
@@ -51,6 +70,41 @@ TEST (FilterGains, BlocksOfGainsEqualTheirStdTanRoundingForEveryCutoff)
 
         EXPECT_EQ (differences, 0) << rate;
         EXPECT_GT (hz.size(), 40000u);
+    }
+}
+
+TEST (FilterGains, OnePoleGainsEqualTheExactPathForEveryFloatAroundTheClampsAndAcrossAnOctave)
+{
+    // Every float cutoff, in blocks as the MS-20 takes them, from 4 to 6 Hz (the lower clamp),
+    // over the octave from 1 to 2 kHz and from 0.40 to 0.49 fs (the upper clamp), against
+    // onePoleCoefficient's std::tan. The gain is rounded from both ends of its own margin.
+    struct Window
+    {
+        double rate, low, high;
+    };
+
+    for (const auto& w : { Window { 44100.0, 4.0, 6.0 }, Window { 48000.0, 1000.0, 2000.0 },
+                           Window { 96000.0, 0.40 * 96000.0, 0.49 * 96000.0 }, Window { 44100.0, 0.40 * 44100.0, 0.49 * 44100.0 } })
+    {
+        const auto first = floatBits::bitsOf ((float) w.low), last = floatBits::bitsOf ((float) w.high);
+        float hz[64], gain[64];
+        auto differences = 0;
+
+        for (auto bits = first; bits <= last; bits += 64)
+        {
+            const auto count = (int) std::min<uint32_t> (64, last - bits + 1);
+
+            for (int i = 0; i < count; ++i)
+                hz[i] = floatBits::fromBits (bits + (uint32_t) i);
+
+            filtergains::onePole (hz, count, w.rate, gain);
+
+            for (int i = 0; i < count; ++i)
+                differences += gain[i] != FilterModule::onePoleCoefficient (w.rate, hz[i]);
+        }
+
+        EXPECT_EQ (differences, 0) << w.rate << " Hz from " << w.low;
+        EXPECT_GT (last - first, 1000000u);
     }
 }
 
