@@ -227,17 +227,72 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
                                    const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare,
                                    float* reductions) noexcept
 {
-    // The detector's steps for each frame, taken stage by stage over the chunk: only the two
-    // recursions run frame after frame, so neighbouring frames' logarithms overlap.
+    // In locals for the quiet frames' loops below, where the reductions stored might otherwise
+    // alias them. The general loops read them from c: a load after the choice keeps the
+    // compiler from turning that choice into a select on the envelope's recursion.
+    const auto detectorK = c.detector, releaseK = c.release;
+    const auto fastReleaseK = c.fastRelease, slowReleaseK = c.slowRelease;
+    const auto power = [x1, x2] (int i) noexcept
+    {
+        return x2 != nullptr ? (x1[i] * x1[i] + x2[i] * x2[i]) * 0.5f : x1[i] * x1[i];
+    };
+
+    auto state = detector;
+
+    // Below the knee the reduction is 0 and needs no logarithm: while the chunk stays there the
+    // mean square and the envelope recursions run in the same loop and overlap. A reduction of 0
+    // is above no envelope of 0 or more, so these steps release; a negative envelope, which
+    // reductions of 0 or more never give, goes the general way below.
+    const auto noReduction = 0.0f;
+    int start = 0;
+
+    if (! voicing.dualRelease)
+    {
+        for (; start < count; ++start)
+        {
+            const auto meanSquare = follow (state.meanSquare, power (start), detectorK);
+
+            if (meanSquare >= quietMeanSquare || state.envelope < noReduction)
+                break;
+
+            state.meanSquare = meanSquare;
+            state.envelope = follow (state.envelope, noReduction, releaseK);
+            reductions[start] = state.envelope;
+        }
+    }
+    else
+    {
+        const auto half = noReduction * 0.5f;
+
+        for (; start < count; ++start)
+        {
+            const auto meanSquare = follow (state.meanSquare, power (start), detectorK);
+
+            if (meanSquare >= quietMeanSquare || state.fastHalf < half || state.slowHalf < half)
+                break;
+
+            state.meanSquare = meanSquare;
+            state.fastHalf = follow (state.fastHalf, half, fastReleaseK);
+            state.slowHalf = follow (state.slowHalf, half, slowReleaseK);
+            state.envelope = state.fastHalf + state.slowHalf;
+            reductions[start] = state.envelope;
+        }
+    }
+
+    // Stored: kept in registers, the state would be saved around each logarithm's call.
+    detector = state;
+
+    // From the first frame at or above the knee on, the detector's steps are taken stage by stage
+    // over the rest of the chunk: only the two recursions run frame after frame, so neighbouring
+    // frames' logarithms overlap.
     float meanSquares[kChunk];
 
     // Always an RMS detector: the running mean square of the frame.
     auto meanSquare = detector.meanSquare;
 
-    for (int i = 0; i < count; ++i)
+    for (int i = start; i < count; ++i)
     {
-        const auto power = x2 != nullptr ? (x1[i] * x1[i] + x2[i] * x2[i]) * 0.5f : x1[i] * x1[i];
-        meanSquare = follow (meanSquare, power, c.detector);
+        meanSquare = follow (meanSquare, power (i), c.detector);
         meanSquares[i] = meanSquare;
     }
 
@@ -245,7 +300,7 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
 
     // 20 log10 of the RMS level, floored at -100 dB; below the knee the reduction is 0 whatever
     // the level.
-    for (int i = 0; i < count; ++i)
+    for (int i = start; i < count; ++i)
     {
         auto reduction = 0.0f;
 
@@ -259,11 +314,11 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
         reductions[i] = reduction;
     }
 
-    auto state = detector;
+    state = detector;
 
     if (! voicing.dualRelease)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = start; i < count; ++i)
         {
             const auto reduction = reductions[i];
             state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
@@ -275,7 +330,7 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
     else
     {
         // Half the reduction recovers quickly, half slowly.
-        for (int i = 0; i < count; ++i)
+        for (int i = start; i < count; ++i)
         {
             const auto half = reductions[i] * 0.5f;
             state.fastHalf = follow (state.fastHalf, half, half > state.fastHalf ? c.attack : c.fastRelease);

@@ -659,3 +659,98 @@ TEST_F (DynamicsTest, EveryModeAndStageStaysFiniteAndUnderTheCeilingAtEveryRate)
         }
     }
 }
+
+TEST_F (DynamicsTest, TheCompressorMatchesItsDetectorRunFrameByFrameWithEveryLogarithmTaken)
+{
+    // The detector skips the logarithm below the knee and there runs its two recursions
+    // together; here the signal crosses the knee inside chunks, in and out of silence. The
+    // reference takes every frame's logarithm. The clipper at 0 dB never touches this level.
+    struct Case
+    {
+        int mode;
+        bool autoRelease;
+        int channels, blockSize;
+    };
+
+    const Case cases[] = {
+        { drumDynamics, true, 2, 512 }, { drumDynamics, true, 1, 7 },  { glueDynamics, true, 2, 333 },
+        { glueDynamics, false, 1, 512 }, { vocalDynamics, true, 2, 64 }, { vocalDynamics, true, 1, 1 },
+    };
+
+    const auto numFrames = 30000;
+    auto left = signals::noise (numFrames, 0.9f, 4);
+    auto right = signals::noise (numFrames, 0.9f, 5);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto level = (i / 1700) % 3 == 0 ? 0.003f : ((i / 1700) % 3 == 1 ? 1.0f : 0.08f);
+        const auto silent = i >= 20000 && i < 20500;
+        left[(size_t) i] *= silent ? 0.0f : level;
+        right[(size_t) i] *= silent ? 0.0f : level * 0.5f;
+    }
+
+    for (const auto& c : cases)
+    {
+        DynamicsSettings s;
+        s.mode = c.mode;
+        s.stage = 1;
+        s.ceilingDb = 0.0f;
+        s.clipSoft = 0.0f;
+        s.thresholdDb = -24.0f;
+        s.ratio = 6.0f;
+        s.releaseMs = 40.0f;
+        s.autoRelease = c.autoRelease;
+
+        DynamicsModule module;
+        module.prepare (kRate);
+        auto buffer = c.channels == 2 ? signals::makeStereo (left, right) : signals::makeBuffer (left, 1);
+        modules::runInBlocks (module, buffer, s, c.blockSize);
+
+        const auto voicing = compressorVoicing (s);
+        const auto attack = timeCoefficient (voicing.attackMs, kRate), release = timeCoefficient (s.releaseMs, kRate);
+        const auto fastRelease = timeCoefficient (voicing.fastReleaseMs, kRate);
+        const auto slowRelease = timeCoefficient (voicing.slowReleaseMs, kRate);
+        const auto detector = timeCoefficient (voicing.detectorMs, kRate);
+        const auto follow = [] (float current, float target, float k) { return (1.0f - k) * target + k * current; };
+        auto meanSquare = 0.0f, envelope = 0.0f, fastHalf = 0.0f, slowHalf = 0.0f;
+        std::vector<float> expected;
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto a = left[(size_t) i], b = right[(size_t) i];
+            meanSquare = follow (meanSquare, c.channels == 2 ? (a * a + b * b) * 0.5f : a * a, detector);
+            const auto levelDb = meanSquare > 0.0f ? std::max (0.5f * 8.6858896f * std::log (meanSquare), -100.0f) : -100.0f;
+            const auto reduction = compressorGain (levelDb, s.thresholdDb, voicing.kneeDb, voicing.ratio);
+
+            if (! voicing.dualRelease)
+            {
+                envelope = follow (envelope, reduction, reduction > envelope ? attack : release);
+            }
+            else
+            {
+                const auto half = reduction * 0.5f;
+                fastHalf = follow (fastHalf, half, half > fastHalf ? attack : fastRelease);
+                slowHalf = follow (slowHalf, half, half > slowHalf ? attack : slowRelease);
+                envelope = fastHalf + slowHalf;
+            }
+
+            const auto x = c.channels == 2 ? b : a;
+            expected.push_back (envelope != 0.0f ? x * std::exp (-envelope * 0.11512925f) : x);
+        }
+
+        const auto out = signals::channel (buffer, c.channels - 1);
+        EXPECT_EQ (signals::firstDifference (out, expected), -1) << "mode " << c.mode << ", block " << c.blockSize;
+
+        // The compressor did work: the loud stretch comes out more than 3 dB down.
+        const auto& in = c.channels == 2 ? right : left;
+        auto inEnergy = 0.0, outEnergy = 0.0;
+
+        for (size_t i = 2500; i < 3400; ++i)
+        {
+            inEnergy += in[i] * in[i];
+            outEnergy += out[i] * out[i];
+        }
+
+        EXPECT_LT (outEnergy, 0.5 * inEnergy) << "mode " << c.mode;
+    }
+}
