@@ -3,6 +3,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
+#include "support/TanhBound.h"
 
 #include <gtest/gtest.h>
 
@@ -766,25 +767,7 @@ TEST (FilterModule, ASettingMovedByOneUlpInTheDeadZoneKeepsTheBlocksUntouched)
 
 TEST (FilterCharacters, RationalTanhStaysWithinItsBoundOfTanh)
 {
-    // Every 64th float from 1e-6 to 20 and its negative, then the far ends.
-    auto worst = 0.0;
-
-    for (auto x = 1.0e-6f; x < 20.0f; x = std::nextafter (x, 100.0f) + x * 1.0e-5f)
-    {
-        for (const auto v : { x, -x })
-        {
-            const auto exact = std::tanh ((double) v);
-            const auto error = std::abs ((double) rationalTanh (v) - exact);
-            ASSERT_LE (error, 4.0e-7 * std::max (std::abs (exact), 1.0e-3)) << v;
-            worst = std::max (worst, error);
-        }
-    }
-
-    EXPECT_GT (worst, 0.0);
-    EXPECT_EQ (rationalTanh (0.0f), 0.0f);
-    EXPECT_NEAR (rationalTanh (std::numeric_limits<float>::infinity()), 1.0f, 4.0e-7f);
-    EXPECT_NEAR (rationalTanh (-std::numeric_limits<float>::infinity()), -1.0f, 4.0e-7f);
-    EXPECT_NEAR (rationalTanh (1.0e30f), 1.0f, 4.0e-7f);
+    expectWithinBoundOfTanh ([] (float x) { return rationalTanh (x); }, 4.0e-7);
 }
 
 TEST (FilterCharacters, TheCombsSaturatedFeedbackStaysWithinItsBoundOfTanh)
