@@ -187,7 +187,7 @@ QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, 
 // channels side by side in vector lanes, the same arithmetic lane by lane. alongside (k) runs
 // in the same loop, frame by frame.
 template <typename Alongside>
-void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& loopHigh, TptFilter& loopLow,
+QUORVEL_INLINE_KERNEL void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& loopHigh, TptFilter& loopLow,
                                   Alongside&& alongside) noexcept
 {
     if (wetR != nullptr)
@@ -249,7 +249,7 @@ namespace
     constexpr int kMaxRun = Diffuser::kMaxBlock;
 
     // The glide's values over the next n frames, as n calls of getNextValue give them.
-    void stepsOf (juce::SmoothedValue<float>& smoothed, float* out, int n) noexcept
+    QUORVEL_INLINE_KERNEL void stepsOf (juce::SmoothedValue<float>& smoothed, float* out, int n) noexcept
     {
         if (! smoothed.isSmoothing())
             std::fill (out, out + n, smoothed.getTargetValue());
@@ -259,7 +259,7 @@ namespace
     }
 
     // finiteOrZero over a run, on the exponent bits, so that the loop vectorises.
-    void finiteOrZeroRun (const float* in, float* out, int n) noexcept
+    QUORVEL_INLINE_KERNEL void finiteOrZeroRun (const float* in, float* out, int n) noexcept
     {
         constexpr int32_t exponent = 0x7f800000;
 
@@ -270,7 +270,7 @@ namespace
     // ring.readFractional (delay, k) for the frames k of a run whose k predecessors are not in
     // the ring yet: consecutive samples, taken from one stretch of it. The delay reaches back
     // past the run: delay.whole + 1 >= n.
-    void readRun (const RingBuffer& ring, RingBuffer::FractionalDelay delay, int n, float* out) noexcept
+    QUORVEL_INLINE_KERNEL void readRun (const RingBuffer& ring, RingBuffer::FractionalDelay delay, int n, float* out) noexcept
     {
         float scratch[kMaxRun + 1];
         const auto* h = ring.history (delay.whole + 1u - (uint32_t) n, n + 1, scratch);
@@ -281,7 +281,7 @@ namespace
 
     // Pushes value (k) for k = 0..n-1, straight into the ring where the run does not wrap.
     template <typename Value>
-    void pushRun (RingBuffer& ring, int n, Value&& value) noexcept
+    QUORVEL_INLINE_KERNEL void pushRun (RingBuffer& ring, int n, Value&& value) noexcept
     {
         if (auto* direct = ring.nextWrites (n))
         {
@@ -301,7 +301,7 @@ namespace
     }
 }
 
-void DelayModule::processRun (float* left, float* right, int numFrames, bool pingPong, bool outputIsDry,
+QUORVEL_WIDE_VECTORS void DelayModule::processRun (float* left, float* right, int numFrames, bool pingPong, bool outputIsDry,
                               TptFilter& loopHigh, TptFilter& loopLow) noexcept
 {
     // The per-frame steps in passes, each along the run: the reads (frame k holds back the k
@@ -405,7 +405,7 @@ void DelayModule::processRun (float* left, float* right, int numFrames, bool pin
         writeOutputRun (left, right, n, wetL, wetR, envelopes);
 }
 
-void DelayModule::writeOutputRun (float* left, float* right, int n, const float* wetL, const float* wetR, const float* envelopes) noexcept
+QUORVEL_WIDE_VECTORS void DelayModule::writeOutputRun (float* left, float* right, int n, const float* wetL, const float* wetR, const float* envelopes) noexcept
 {
     // writeOutput along the run, its glides' steps taken first.
     float mixes[kMaxRun], ducks[kMaxRun], widths[kMaxRun];
