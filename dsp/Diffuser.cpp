@@ -20,9 +20,9 @@ QUORVEL_WIDE_VECTORS void Diffuser::processBlock (float* x, int n) noexcept
     // the newest one at the start of the run.
     const auto* r = ring.history ((uint32_t) (delay - n), n, history);
 
-    // The run's writes go straight into the ring where they neither wrap nor reach the slots
-    // still to be read, which they would in a ring shorter than delay + n.
-    auto* const direct = ring.size() - delay >= n ? ring.nextWrites (n) : nullptr;
+    // The run's writes go straight into the ring where they do not wrap. In a ring shorter
+    // than delay + n, write i lands on the slot of read i - (size - delay), read before it.
+    auto* const direct = ring.nextWrites (n);
     auto* const w = direct != nullptr ? direct : written;
 
     for (int i = 0; i < n; ++i)
