@@ -123,8 +123,16 @@ void DelayModule::updateDiffusionSwitch()
 void DelayModule::updateFilters (const DelaySettings& settings)
 {
     const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
-    highCut.setCutoffFrequency (std::min (clampFinite (settings.highCutHz, 200.0f, 20000.0f, kDefaults.highCutHz), maxCutoff));
-    lowCut.setCutoffFrequency (std::min (clampFinite (settings.lowCutHz, 20.0f, 2000.0f, kDefaults.lowCutHz), maxCutoff));
+    const auto high = std::min (clampFinite (settings.highCutHz, 200.0f, 20000.0f, kDefaults.highCutHz), maxCutoff);
+    const auto low = std::min (clampFinite (settings.lowCutHz, 20.0f, 2000.0f, kDefaults.lowCutHz), maxCutoff);
+
+    // A filter keeps the coefficients of its cutoff at the prepared rate: each tangent is
+    // taken only when its cutoff moves.
+    if (high != highCut.getCutoffFrequency())
+        highCut.setCutoffFrequency (high);
+
+    if (low != lowCut.getCutoffFrequency())
+        lowCut.setCutoffFrequency (low);
 }
 
 float DelayModule::diffuse (int channel, float x) noexcept
