@@ -241,15 +241,16 @@ QUORVEL_INLINE_KERNEL void DelayModule::runLoopFilters (float* wetL, float* wetR
     loopLow = low;
 }
 
-int DelayModule::diffusedRunFrames (int remaining, bool stereo) const noexcept
+int DelayModule::glidingRunFrames (int remaining, bool stereo) const noexcept
 {
     // Every read of the run must reach back past the run's own writes, which are held
-    // back until its end; the glides move linearly between their current and target values.
+    // back until its end, and so must the diffusers' while they run; the glides move
+    // linearly between their current and target values.
     const auto shortestDelay = std::min (delaySamples.getCurrentValue(), delaySamples.getTargetValue());
     const auto largestOffset = stereo ? std::max (std::abs (offsetSamples.getCurrentValue()), std::abs (offsetSamples.getTargetValue())) : 0.0f;
     const auto reach = (int) std::max (0.0f, shortestDelay - largestOffset) - 3;
 
-    return std::min ({ remaining, kMaxRunFrames, shortestDiffuserDelay, reach });
+    return std::min ({ remaining, kMaxRunFrames, diffusionActive ? shortestDiffuserDelay : kMaxRunFrames, reach });
 }
 
 namespace
@@ -545,9 +546,9 @@ void DelayModule::render (juce::AudioBuffer<float>& buffer, const DelaySettings&
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (inRuns && diffusionActive)
+        if (inRuns)
         {
-            const auto frames = diffusedRunFrames (numSamples - i, stereo);
+            const auto frames = glidingRunFrames (numSamples - i, stereo);
 
             if (frames >= kMinRunFrames)
             {

@@ -55,11 +55,11 @@ private:
     void feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept;
     void writeOutput (float* left, float* right, int i, float wetL, float wetR, float m, float envelope) noexcept;
 
-    // Runs of frames whose reads all reach back past the frames before them in the run: while
-    // the settings hold, or while diffusion runs and its all-passes also reach back past them.
+    // Runs of frames whose reads all reach back past the frames before them in the run, and
+    // while diffusion runs, its all-passes' reads too; settled or gliding.
     static constexpr int kMaxRunFrames = Diffuser::kMaxBlock;
     static constexpr int kMinRunFrames = 4;
-    int diffusedRunFrames (int remaining, bool stereo) const noexcept;
+    int glidingRunFrames (int remaining, bool stereo) const noexcept;
     void processRun (float* left, float* right, int numFrames, bool pingPong, bool outputIsDry,
                      TptFilter& high, TptFilter& low) noexcept;
     void writeOutputRun (float* left, float* right, int numFrames, const float* wetL, const float* wetR,
