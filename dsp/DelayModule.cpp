@@ -195,8 +195,8 @@ QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, 
 // channels side by side in vector lanes, the same arithmetic lane by lane. alongside (k) runs
 // in the same loop, frame by frame.
 template <typename Alongside>
-QUORVEL_INLINE_KERNEL void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& loopHigh, TptFilter& loopLow,
-                                  Alongside&& alongside) noexcept
+QUORVEL_INLINE_KERNEL void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& loopHigh,
+                                                        TptFilter& loopLow, Alongside&& alongside) noexcept
 {
     if (wetR != nullptr)
     {
@@ -311,7 +311,7 @@ namespace
 }
 
 QUORVEL_WIDE_VECTORS void DelayModule::processRun (float* left, float* right, int numFrames, bool pingPong, bool outputIsDry,
-                              TptFilter& loopHigh, TptFilter& loopLow) noexcept
+                                                   TptFilter& loopHigh, TptFilter& loopLow) noexcept
 {
     // The per-frame steps in passes, each along the run: the reads (frame k holds back the k
     // before it), the loop filters with the duck detector, the all-pass chains, the writes into
@@ -414,7 +414,8 @@ QUORVEL_WIDE_VECTORS void DelayModule::processRun (float* left, float* right, in
         writeOutputRun (left, right, n, wetL, wetR, envelopes);
 }
 
-QUORVEL_WIDE_VECTORS void DelayModule::writeOutputRun (float* left, float* right, int n, const float* wetL, const float* wetR, const float* envelopes) noexcept
+QUORVEL_WIDE_VECTORS void DelayModule::writeOutputRun (float* left, float* right, int n, const float* wetL, const float* wetR,
+                                                       const float* envelopes) noexcept
 {
     // writeOutput along the run, its glides' steps taken first.
     float mixes[kMaxRun], ducks[kMaxRun], widths[kMaxRun];
