@@ -123,8 +123,16 @@ void DelayModule::updateDiffusionSwitch()
 void DelayModule::updateFilters (const DelaySettings& settings)
 {
     const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
-    highCut.setCutoffFrequency (std::min (clampFinite (settings.highCutHz, 200.0f, 20000.0f, kDefaults.highCutHz), maxCutoff));
-    lowCut.setCutoffFrequency (std::min (clampFinite (settings.lowCutHz, 20.0f, 2000.0f, kDefaults.lowCutHz), maxCutoff));
+    const auto high = std::min (clampFinite (settings.highCutHz, 200.0f, 20000.0f, kDefaults.highCutHz), maxCutoff);
+    const auto low = std::min (clampFinite (settings.lowCutHz, 20.0f, 2000.0f, kDefaults.lowCutHz), maxCutoff);
+
+    // A filter keeps the coefficients of its cutoff at the prepared rate: each tangent is
+    // taken only when its cutoff moves.
+    if (high != highCut.getCutoffFrequency())
+        highCut.setCutoffFrequency (high);
+
+    if (low != lowCut.getCutoffFrequency())
+        lowCut.setCutoffFrequency (low);
 }
 
 float DelayModule::diffuse (int channel, float x) noexcept
@@ -187,8 +195,8 @@ QUORVEL_INLINE_KERNEL void DelayModule::writeOutput (float* left, float* right, 
 // channels side by side in vector lanes, the same arithmetic lane by lane. alongside (k) runs
 // in the same loop, frame by frame.
 template <typename Alongside>
-void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& loopHigh, TptFilter& loopLow,
-                                  Alongside&& alongside) noexcept
+QUORVEL_INLINE_KERNEL void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& loopHigh,
+                                                        TptFilter& loopLow, Alongside&& alongside) noexcept
 {
     if (wetR != nullptr)
     {
@@ -233,92 +241,116 @@ void DelayModule::runLoopFilters (float* wetL, float* wetR, int numFrames, TptFi
     loopLow = low;
 }
 
-int DelayModule::diffusedBlockFrames (int remaining, bool stereo) const noexcept
+int DelayModule::glidingRunFrames (int remaining, bool stereo) const noexcept
 {
-    // Every read of the block must reach back past the block's own writes, which are held
-    // back until its end; the glides move linearly between their current and target values.
+    // Every read of the run must reach back past the run's own writes, which are held
+    // back until its end, and so must the diffusers' while they run; the glides move
+    // linearly between their current and target values.
     const auto shortestDelay = std::min (delaySamples.getCurrentValue(), delaySamples.getTargetValue());
     const auto largestOffset = stereo ? std::max (std::abs (offsetSamples.getCurrentValue()), std::abs (offsetSamples.getTargetValue())) : 0.0f;
     const auto reach = (int) std::max (0.0f, shortestDelay - largestOffset) - 3;
 
-    return std::min ({ remaining, kMaxDiffusedBlock, shortestDiffuserDelay, reach });
+    return std::min ({ remaining, kMaxRunFrames, diffusionActive ? shortestDiffuserDelay : kMaxRunFrames, reach });
 }
 
-void DelayModule::processDiffusedBlock (float* left, float* right, int start, int numFrames, bool pingPong, bool outputIsDry,
-                                        TptFilter& loopHigh, TptFilter& loopLow) noexcept
+namespace
 {
-    // The per-sample steps in three passes: reads, loop filters and the glides; the all-pass
-    // chains along the frames; then the writes into the loop and the output. The diffusers'
-    // delays all exceed the block, so each runs its frames in one go.
+    constexpr int kMaxRun = Diffuser::kMaxBlock;
+
+    // The glide's values over the next n frames, as n calls of getNextValue give them.
+    QUORVEL_INLINE_KERNEL void stepsOf (juce::SmoothedValue<float>& smoothed, float* out, int n) noexcept
+    {
+        if (! smoothed.isSmoothing())
+            std::fill (out, out + n, smoothed.getTargetValue());
+        else
+            for (int k = 0; k < n; ++k)
+                out[k] = smoothed.getNextValue();
+    }
+
+    // finiteOrZero over a run, on the exponent bits, so that the loop vectorises.
+    QUORVEL_INLINE_KERNEL void finiteOrZeroRun (const float* in, float* out, int n) noexcept
+    {
+        constexpr int32_t exponent = 0x7f800000;
+
+        for (int k = 0; k < n; ++k)
+            out[k] = (bitsOf (in[k]) & exponent) != exponent ? in[k] : 0.0f;
+    }
+
+    // ring.readFractional (delay, k) for the frames k of a run whose k predecessors are not in
+    // the ring yet: consecutive samples, taken from one stretch of it. The delay reaches back
+    // past the run: delay.whole + 1 >= n.
+    QUORVEL_INLINE_KERNEL void readRun (const RingBuffer& ring, RingBuffer::FractionalDelay delay, int n, float* out) noexcept
+    {
+        float scratch[kMaxRun + 1];
+        const auto* h = ring.history (delay.whole + 1u - (uint32_t) n, n + 1, scratch);
+
+        for (int k = 0; k < n; ++k)
+            out[k] = h[k + 1] + (h[k] - h[k + 1]) * delay.frac;
+    }
+
+    // Pushes value (k) for k = 0..n-1, straight into the ring where the run does not wrap.
+    template <typename Value>
+    QUORVEL_INLINE_KERNEL void pushRun (RingBuffer& ring, int n, Value&& value) noexcept
+    {
+        if (auto* direct = ring.nextWrites (n))
+        {
+            for (int k = 0; k < n; ++k)
+                direct[k] = value (k);
+
+            ring.skipWritten (n);
+            return;
+        }
+
+        float run[kMaxRun];
+
+        for (int k = 0; k < n; ++k)
+            run[k] = value (k);
+
+        ring.pushBlock (run, n);
+    }
+}
+
+QUORVEL_WIDE_VECTORS void DelayModule::processRun (float* left, float* right, int numFrames, bool pingPong, bool outputIsDry,
+                                                   TptFilter& loopHigh, TptFilter& loopLow) noexcept
+{
+    // The per-frame steps in passes, each along the run: the reads (frame k holds back the k
+    // before it), the loop filters with the duck detector, the all-pass chains, the writes into
+    // the loop, then the output. The glides' steps are taken per pass; each glide is stepped
+    // as often as frame by frame.
     const auto stereo = right != nullptr;
+    const auto n = numFrames;
     const auto maxDelay = (float) (kMaxDelaySeconds * sampleRate);
-    float inL[kMaxDiffusedBlock], inR[kMaxDiffusedBlock], wetL[kMaxDiffusedBlock], wetR[kMaxDiffusedBlock];
-    float diffL[kMaxDiffusedBlock], diffR[kMaxDiffusedBlock], amount[kMaxDiffusedBlock];
-    float mixes[kMaxDiffusedBlock], feedbacks[kMaxDiffusedBlock], envelopes[kMaxDiffusedBlock];
+    float inL[kMaxRun], inR[kMaxRun], wetL[kMaxRun], wetR[kMaxRun], envelopes[kMaxRun], steps[kMaxRun];
 
-    for (int k = 0; k < numFrames; ++k)
+    finiteOrZeroRun (left, inL, n);
+
+    if (stereo)
+        finiteOrZeroRun (right, inR, n);
+    else
+        std::fill (inR, inR + kMaxRun, 0.0f);
+
+    const auto readFor = [maxDelay] (const RingBuffer& line, float delay) noexcept { return line.clampDelay (std::clamp (delay, 1.0f, maxDelay) - 1.0f); };
+
+    if (! delaySamples.isSmoothing() && ! (stereo && offsetSamples.isSmoothing()))
     {
-        const auto i = start + k;
-        const auto d = delaySamples.getNextValue();
-        mixes[k] = mix.getNextValue();
-        feedbacks[k] = feedback.getNextValue();
-        const auto o = stereo ? offsetSamples.getNextValue() : 0.0f;
+        const auto d = delaySamples.getTargetValue();
+        const auto o = stereo ? offsetSamples.getTargetValue() : 0.0f;
+        readRun (delayLines[0], readFor (delayLines[0], d - o), n, wetL);
 
-        inL[k] = finiteOrZero (left[i]);
-        inR[k] = finiteOrZero (stereo ? right[i] : 0.0f);
-        trackDuckLevel (inL[k], inR[k]);
-        envelopes[k] = duckEnvelope;
-
-        // This frame's predecessors in the block are not in the rings yet.
-        const auto unpushed = (uint32_t) k;
-        wetL[k] = delayLines[0].readFractional (delayLines[0].clampDelay (std::clamp (d - o, 1.0f, maxDelay) - 1.0f), unpushed);
-        wetR[k] = stereo ? delayLines[1].readFractional (delayLines[1].clampDelay (std::clamp (d + o, 1.0f, maxDelay) - 1.0f), unpushed) : 0.0f;
-        amount[k] = diffusion.getNextValue();
+        if (stereo)
+            readRun (delayLines[1], readFor (delayLines[1], d + o), n, wetR);
+        else
+            std::fill (wetR, wetR + kMaxRun, 0.0f);
     }
-
-    runLoopFilters (wetL, stereo ? wetR : nullptr, numFrames, loopHigh, loopLow, [] (int) noexcept {});
-
-    std::copy (wetL, wetL + numFrames, diffL);
-    std::copy (wetR, wetR + numFrames, diffR);
-
-    for (int j = 0; j < kDiffusersPerChannel; ++j)
+    else
     {
-        diffusers[j].processBlock (diffL, numFrames);
-        diffusers[kDiffusersPerChannel + j].processBlock (diffR, numFrames);
-    }
-
-    for (int k = 0; k < numFrames; ++k)
-    {
-        wetL[k] += (diffL[k] - wetL[k]) * amount[k];
-        wetR[k] += (diffR[k] - wetR[k]) * amount[k];
-    }
-
-    for (int k = 0; k < numFrames; ++k)
-    {
-        feedLoop (inL[k], inR[k], wetL[k], wetR[k], feedbacks[k], stereo, pingPong);
-
-        if (! outputIsDry)
-            writeOutput (left, right, start + k, wetL[k], wetR[k], mixes[k], envelopes[k]);
-    }
-}
-
-void DelayModule::processSteadyBlock (float* left, float* right, int numFrames, RingBuffer::FractionalDelay readL,
-                                      RingBuffer::FractionalDelay readR, float fb, bool pingPong, bool outputIsDry,
-                                      TptFilter& loopHigh, TptFilter& loopLow) noexcept
-{
-    // The steady loop's steps in passes: the reads (frame k holds back the k before it), the
-    // loop filters with their states in registers, the duck detector, the writes into the
-    // loop, then the output.
-    const auto stereo = right != nullptr;
-    float inL[kMaxDiffusedBlock], inR[kMaxDiffusedBlock], wetL[kMaxDiffusedBlock], wetR[kMaxDiffusedBlock];
-    float envelopes[kMaxDiffusedBlock], writeL[kMaxDiffusedBlock], writeR[kMaxDiffusedBlock];
-
-    for (int k = 0; k < numFrames; ++k)
-    {
-        inL[k] = finiteOrZero (left[k]);
-        inR[k] = stereo ? finiteOrZero (right[k]) : 0.0f;
-        wetL[k] = delayLines[0].readFractional (readL, (uint32_t) k);
-        wetR[k] = stereo ? delayLines[1].readFractional (readR, (uint32_t) k) : 0.0f;
+        for (int k = 0; k < n; ++k)
+        {
+            const auto d = delaySamples.getNextValue();
+            const auto o = stereo ? offsetSamples.getNextValue() : 0.0f;
+            wetL[k] = delayLines[0].readFractional (readFor (delayLines[0], d - o), (uint32_t) k);
+            wetR[k] = stereo ? delayLines[1].readFractional (readFor (delayLines[1], d + o), (uint32_t) k) : 0.0f;
+        }
     }
 
     // The duck detector's recursion runs alongside the loop filters' recursions, so that they
@@ -335,38 +367,104 @@ void DelayModule::processSteadyBlock (float* left, float* right, int numFrames, 
         envelopes[k] = envelope;
     };
 
-    runLoopFilters (wetL, stereo ? wetR : nullptr, numFrames, loopHigh, loopLow, trackDuck);
+    runLoopFilters (wetL, stereo ? wetR : nullptr, n, loopHigh, loopLow, trackDuck);
     duckEnvelope = envelope;
+
+    if (diffusionActive)
+    {
+        // The diffusers' delays all exceed the run, so each takes its frames in one go.
+        float diffL[kMaxRun], diffR[kMaxRun];
+        std::copy (wetL, wetL + n, diffL);
+        std::copy (wetR, wetR + n, diffR);
+
+        for (int j = 0; j < kDiffusersPerChannel; ++j)
+        {
+            diffusers[j].processBlock (diffL, n);
+            diffusers[kDiffusersPerChannel + j].processBlock (diffR, n);
+        }
+
+        const auto* amount = steps;
+        stepsOf (diffusion, steps, n);
+
+        for (int k = 0; k < n; ++k)
+        {
+            wetL[k] += (diffL[k] - wetL[k]) * amount[k];
+            wetR[k] += (diffR[k] - wetR[k]) * amount[k];
+        }
+    }
+
+    const auto* fb = steps;
+    stepsOf (feedback, steps, n);
 
     if (pingPong)
     {
         // The return leg carries no feedback factor, so one round trip applies fb once.
-        for (int k = 0; k < numFrames; ++k)
-        {
-            writeL[k] = (inL[k] + inR[k]) * 0.5f + fb * wetR[k];
-            writeR[k] = wetL[k];
-        }
+        pushRun (delayLines[0], n, [&] (int k) noexcept { return (inL[k] + inR[k]) * 0.5f + fb[k] * wetR[k]; });
+        pushRun (delayLines[1], n, [&] (int k) noexcept { return wetL[k]; });
     }
     else
     {
-        for (int k = 0; k < numFrames; ++k)
-        {
-            writeL[k] = inL[k] + fb * wetL[k];
-            writeR[k] = inR[k] + fb * wetR[k];
-        }
+        pushRun (delayLines[0], n, [&] (int k) noexcept { return inL[k] + fb[k] * wetL[k]; });
+
+        if (stereo)
+            pushRun (delayLines[1], n, [&] (int k) noexcept { return inR[k] + fb[k] * wetR[k]; });
     }
 
-    delayLines[0].pushBlock (writeL, numFrames);
-
-    if (stereo)
-        delayLines[1].pushBlock (writeR, numFrames);
-
     if (! outputIsDry)
-        for (int k = 0; k < numFrames; ++k)
-            writeOutput (left, right, k, wetL[k], wetR[k], mix.getNextValue(), envelopes[k]);
+        writeOutputRun (left, right, n, wetL, wetR, envelopes);
+}
+
+QUORVEL_WIDE_VECTORS void DelayModule::writeOutputRun (float* left, float* right, int n, const float* wetL, const float* wetR,
+                                                       const float* envelopes) noexcept
+{
+    // writeOutput along the run, its glides' steps taken first.
+    float mixes[kMaxRun], ducks[kMaxRun], widths[kMaxRun];
+    stepsOf (mix, mixes, n);
+    stepsOf (duck, ducks, n);
+
+    if (right == nullptr)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const auto g = 1.0f - std::min (4.0f * envelopes[k], 1.0f) * ducks[k];
+            left[k] = mixes[k] * (wetL[k] * g) + (1.0f - mixes[k]) * left[k];
+        }
+
+        return;
+    }
+
+    stepsOf (width, widths, n);
+    const auto unitBits = bitsOf (1.0f);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto g = 1.0f - std::min (4.0f * envelopes[k], 1.0f) * ducks[k];
+        const auto l = wetL[k] * g, r = wetR[k] * g;
+        const auto w = widths[k];
+        const auto mid = (l + r) * 0.5f;
+        const auto side = (l - r) * 0.5f * w;
+        const auto wideL = mid + side, wideR = mid - side;
+        // w != 1 chooses the spread pair, on bit patterns, which vectorise.
+        const auto spread = -(int32_t) (bitsOf (w) != unitBits);
+        const auto spreadL = floatOfBits ((bitsOf (wideL) & spread) | (bitsOf (l) & ~spread));
+        const auto spreadR = floatOfBits ((bitsOf (wideR) & spread) | (bitsOf (r) & ~spread));
+        const auto m = mixes[k];
+        right[k] = m * spreadR + (1.0f - m) * right[k];
+        left[k] = m * spreadL + (1.0f - m) * left[k];
+    }
 }
 
 void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm)
+{
+    render (buffer, settings, hostBpm, true);
+}
+
+void DelayModule::processFrameByFrame (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm)
+{
+    render (buffer, settings, hostBpm, false);
+}
+
+void DelayModule::render (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm, bool inRuns)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = std::min (buffer.getNumChannels(), preparedChannels);
@@ -394,7 +492,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
 
     // With the time, offset and feedback settled and no diffusion, the read positions and the
     // feedback gain hold for the whole block.
-    const auto steady = ! delaySamples.isSmoothing() && ! feedback.isSmoothing() && ! diffusionActive
+    const auto steady = inRuns && ! delaySamples.isSmoothing() && ! feedback.isSmoothing() && ! diffusionActive
                         && ! (stereo && offsetSamples.isSmoothing());
 
     // At a settled mix of 0 the output is the input: the echoes are computed, fed back and
@@ -414,15 +512,15 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
         // Echoes at least a stretch long read only what was written before it: the stretch
         // goes in passes.
         const auto reach = (int) std::min (readL.whole, stereo ? readR.whole : readL.whole) + 1;
-        const auto stretch = std::min (kMaxDiffusedBlock, reach);
+        const auto stretch = std::min (kMaxRunFrames, reach);
         auto i = 0;
 
-        if (stretch >= kMinDiffusedBlock)
+        if (stretch >= kMinRunFrames)
         {
             for (; i < numSamples; i += stretch)
             {
                 const auto n = std::min (stretch, numSamples - i);
-                processSteadyBlock (left + i, stereo ? right + i : nullptr, n, readL, readR, fb, pingPong, outputIsDry, high, low);
+                processRun (left + i, stereo ? right + i : nullptr, n, pingPong, outputIsDry, high, low);
             }
         }
 
@@ -449,13 +547,13 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, const DelaySettings
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (diffusionActive)
+        if (inRuns)
         {
-            const auto frames = diffusedBlockFrames (numSamples - i, stereo);
+            const auto frames = glidingRunFrames (numSamples - i, stereo);
 
-            if (frames >= kMinDiffusedBlock)
+            if (frames >= kMinRunFrames)
             {
-                processDiffusedBlock (left, right, i, frames, pingPong, outputIsDry, high, low);
+                processRun (left + i, stereo ? right + i : nullptr, frames, pingPong, outputIsDry, high, low);
                 i += frames - 1;
                 continue;
             }

@@ -36,12 +36,17 @@ public:
     // beyond those prepared, are left untouched.
     void process (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm);
 
+    // The same processing one frame at a time, without the runs process takes where the reads
+    // reach back past them: the plain form of the loop, which process keeps bit for bit.
+    void processFrameByFrame (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm);
+
     // Cleared in every processed block; the engine resets an idle module once and sets it.
     bool idleResetDone = false;
 
 private:
     static constexpr int kDiffusersPerChannel = 4;
 
+    void render (juce::AudioBuffer<float>& buffer, const DelaySettings& settings, double hostBpm, bool inRuns);
     void updateTargets (const DelaySettings& settings, double hostBpm);
     void updateDiffusionSwitch();
     void updateFilters (const DelaySettings& settings);
@@ -50,21 +55,19 @@ private:
     void feedLoop (float inL, float inR, float wetL, float wetR, float fb, bool stereo, bool pingPong) noexcept;
     void writeOutput (float* left, float* right, int i, float wetL, float wetR, float m, float envelope) noexcept;
 
-    // Frames from here on that may run as one diffused block, and their render.
-    static constexpr int kMaxDiffusedBlock = Diffuser::kMaxBlock;
-    static constexpr int kMinDiffusedBlock = 4;
-    int diffusedBlockFrames (int remaining, bool stereo) const noexcept;
-    void processDiffusedBlock (float* left, float* right, int start, int numFrames, bool pingPong, bool outputIsDry,
-                               TptFilter& high, TptFilter& low) noexcept;
+    // Runs of frames whose reads all reach back past the frames before them in the run, and
+    // while diffusion runs, its all-passes' reads too; settled or gliding.
+    static constexpr int kMaxRunFrames = Diffuser::kMaxBlock;
+    static constexpr int kMinRunFrames = 4;
+    int glidingRunFrames (int remaining, bool stereo) const noexcept;
+    void processRun (float* left, float* right, int numFrames, bool pingPong, bool outputIsDry,
+                     TptFilter& high, TptFilter& low) noexcept;
+    void writeOutputRun (float* left, float* right, int numFrames, const float* wetL, const float* wetR,
+                         const float* envelopes) noexcept;
 
     template <typename Alongside>
     static void runLoopFilters (float* wetL, float* wetR, int numFrames, TptFilter& high, TptFilter& low,
                                 Alongside&& alongside) noexcept;
-
-    // Settled frames whose reads all reach back past the frames before them in the block.
-    void processSteadyBlock (float* left, float* right, int numFrames, RingBuffer::FractionalDelay readL,
-                             RingBuffer::FractionalDelay readR, float fb, bool pingPong, bool outputIsDry,
-                             TptFilter& high, TptFilter& low) noexcept;
 
     double sampleRate = 48000.0;
     // The framework's linearly interpolated delay line and state-variable filters, as inline

@@ -1,5 +1,7 @@
 #include "dsp/Diffuser.h"
 
+#include "dsp/VectorisedLoop.h"
+
 #include <algorithm>
 
 void Diffuser::configure (float nominalLength, float rateScale, float coefficientToUse)
@@ -10,7 +12,7 @@ void Diffuser::configure (float nominalLength, float rateScale, float coefficien
     coefficient = coefficientToUse;
 }
 
-void Diffuser::processBlock (float* x, int n) noexcept
+QUORVEL_WIDE_VECTORS void Diffuser::processBlock (float* x, int n) noexcept
 {
     float history[kMaxBlock], written[kMaxBlock];
 
@@ -18,12 +20,20 @@ void Diffuser::processBlock (float* x, int n) noexcept
     // the newest one at the start of the run.
     const auto* r = ring.history ((uint32_t) (delay - n), n, history);
 
+    // The run's writes go straight into the ring where they do not wrap. In a ring shorter
+    // than delay + n, write i lands on the slot of read i - (size - delay), read before it.
+    auto* const direct = ring.nextWrites (n);
+    auto* const w = direct != nullptr ? direct : written;
+
     for (int i = 0; i < n; ++i)
     {
-        const auto w = x[i] + coefficient * r[i];
-        written[i] = w;
-        x[i] = r[i] - coefficient * w;
+        const auto y = x[i] + coefficient * r[i];
+        w[i] = y;
+        x[i] = r[i] - coefficient * y;
     }
 
-    ring.pushBlock (written, n);
+    if (direct != nullptr)
+        ring.skipWritten (n);
+    else
+        ring.pushBlock (written, n);
 }

@@ -637,3 +637,127 @@ TEST_F (DelayModuleTest, SettlingAndChangingSettingsGiveTheSameOutputInAnyBlockS
     EXPECT_EQ (signals::firstDifference (std::vector<float> (reference[0].begin(), reference[0].begin() + 2 * kStretch),
                                          std::vector<float> (left.begin(), left.begin() + 2 * kStretch)), -1);
 }
+
+// The runs against the same loop frame by frame. The stretches start and end every run's
+// condition: settled settings, glides of time, offset, feedback, mix, duck, width and diffusion,
+// diffusion switched on and off, echoes shorter than a run, a settled dry mix, ping-pong, the
+// synced time at a tempo change; silences let the duck detector rise and fall, and non-finite
+// input samples must stay out of the loop in both. Rates, mono and stereo and block sizes move
+// the runs' edges.
+TEST (DelayRuns, RunsGiveTheBitsOfTheLoopFrameByFrame)
+{
+    struct Stretch
+    {
+        DelaySettings settings;
+        double bpm;
+    };
+
+    std::vector<Stretch> stretches;
+    DelaySettings s;
+    stretches.push_back ({ s, 0.0 });
+    s.offsetMs = 8.0f;
+    s.width = 1.56f;
+    s.highCutHz = 3690.0f;
+    s.lowCutHz = 406.0f;
+    stretches.push_back ({ s, 0.0 });                 // settled, the channels apart and spread
+    s.pingPong = true;
+    s.feedback = 0.6f;
+    s.mix = 0.4f;
+    s.duck = 0.3f;
+    stretches.push_back ({ s, 0.0 });
+    s.timeMs = 30.0f;
+    s.mix = 0.0f;
+    stretches.push_back ({ s, 0.0 });                 // the time glides while the mix falls to dry
+    s.mix = 0.5f;
+    s.timeMs = 0.05f;
+    s.offsetMs = 0.0f;
+    stretches.push_back ({ s, 0.0 });                 // echoes shorter than a run
+    s.timeMs = 50.0f;
+    s.offsetMs = 10.0f;
+    s.diffusion = 0.45f;
+    stretches.push_back ({ s, 0.0 });                 // diffusion comes in while the time glides
+    stretches.push_back ({ s, 0.0 });
+    s.diffusion = 1.0f;
+    s.feedback = 0.95f;
+    s.width = 0.3f;
+    stretches.push_back ({ s, 0.0 });
+    s.sync = true;
+    s.division = 13;
+    s.diffusion = 0.3f;
+    stretches.push_back ({ s, 120.0 });
+    stretches.push_back ({ s, 97.0 });                // the synced time glides to the new tempo
+    s.diffusion = 0.0f;
+    stretches.push_back ({ s, 97.0 });                // diffusion glides out and switches off
+    s.sync = false;
+    s.diffusion = 0.2f;
+    s.timeMs = 1.2f;
+    stretches.push_back ({ s, 0.0 });                 // diffused echoes below a run's length
+    s.pingPong = false;
+    s.timeMs = 60.0f;
+    s.offsetMs = -30.0f;
+    s.duck = 0.8f;
+    s.width = 2.0f;
+    stretches.push_back ({ s, 0.0 });
+    s.diffusion = 0.0f;
+    s.width = 1.0f;
+    s.mix = 0.0f;
+    stretches.push_back ({ s, 0.0 });                 // a settled dry mix over the running loop
+    s.mix = 0.3f;
+    s.feedback = 0.9f;
+    stretches.push_back ({ s, 0.0 });
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto channels : { 1, 2 })
+            for (const auto blockSize : { 1, 7, 64, 333, 512 })
+            {
+                const auto stretch = (int) (0.12 * rate);
+                const auto total = stretch * (int) stretches.size();
+                auto left = signals::noise (total, 0.5f, 3), right = signals::noise (total, 0.35f, 4);
+
+                for (int i = 0; i < total; ++i)
+                    if ((i / 2000) % 3 == 0)
+                        left[(size_t) i] = right[(size_t) i] = 0.0f;
+
+                left[(size_t) (total / 3)] = std::numeric_limits<float>::quiet_NaN();
+                right[(size_t) (total / 2)] = std::numeric_limits<float>::infinity();
+
+                const auto render = [&] (bool inRuns)
+                {
+                    DelayModule delay;
+                    delay.prepare (rate, blockSize, channels);
+                    auto buffer = channels == 2 ? signals::makeStereo (left, right) : signals::makeBuffer (left, 1);
+
+                    for (size_t k = 0; k < stretches.size(); ++k)
+                        for (int start = (int) k * stretch; start < (int) (k + 1) * stretch; start += blockSize)
+                        {
+                            const auto n = std::min (blockSize, (int) (k + 1) * stretch - start);
+                            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), channels, start, n);
+
+                            if (inRuns)
+                                delay.process (part, stretches[k].settings, stretches[k].bpm);
+                            else
+                                delay.processFrameByFrame (part, stretches[k].settings, stretches[k].bpm);
+                        }
+
+                    return buffer;
+                };
+
+                const auto runs = render (true), plain = render (false);
+
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const auto expected = signals::channel (plain, ch);
+                    EXPECT_EQ (signals::firstDifference (signals::channel (runs, ch), expected), -1)
+                        << rate << " Hz, " << channels << " channels, block " << blockSize << ", channel " << ch;
+
+                    // Echoes are mixed in: the output before the non-finite samples is not the input.
+                    const auto& input = ch == 0 ? left : right;
+                    std::vector<float> echoes ((size_t) (total / 3));
+
+                    for (size_t i = 0; i < echoes.size(); ++i)
+                        echoes[i] = expected[i] - input[i];
+
+                    EXPECT_GT (signals::rms (echoes), 0.01) << rate << " Hz, " << channels << " channels, channel " << ch;
+                }
+            }
+}

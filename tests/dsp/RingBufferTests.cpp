@@ -1,8 +1,11 @@
 #include "dsp/Diffuser.h"
 #include "dsp/RingBuffer.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 TEST (RingBuffer, SizesArePowersOfTwoOfAtLeastEight)
@@ -187,6 +190,35 @@ TEST (Diffuser, ConfiguresItsDelayFromTheRate)
         diffuser.configure (131.0f, c.rateScale, 0.6f);
         EXPECT_EQ (diffuser.getDelay(), c.delay);
         EXPECT_EQ (diffuser.getRingSize(), c.ringSize);
+    }
+}
+
+// Runs against the all-pass sample by sample, across the ring's wrap: a ring with room past the
+// delay for a whole run, and one in which a run's later writes land on slots it read earlier.
+TEST (Diffuser, RunsGiveTheBitsOfTheAllPassSampleBySample)
+{
+    for (const auto length : { 131.0f, 100.0f })
+    {
+        Diffuser plain, blocked;
+        plain.configure (length, 1.0f, 0.6f);
+        blocked.configure (length, 1.0f, 0.6f);
+        const auto longestRun = std::min (Diffuser::kMaxBlock, blocked.getDelay());
+
+        auto x = signals::noise (20000, 0.5f, 9);
+        auto expected = x;
+
+        for (auto& sample : expected)
+            sample = plain.processSample (sample);
+
+        // Run lengths from one to the longest, in a changing order.
+        for (int start = 0, k = 0; start < (int) x.size(); ++k)
+        {
+            const auto n = std::min (1 + (k * 37) % longestRun, (int) x.size() - start);
+            blocked.processBlock (x.data() + start, n);
+            start += n;
+        }
+
+        EXPECT_EQ (signals::firstDifference (x, expected), -1) << length;
     }
 }
 
