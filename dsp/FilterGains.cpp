@@ -61,6 +61,19 @@ namespace
         return sc.sine / sc.cosine;
     }
 
+    // c[0] s^7 + ... + c[7] in pairs, then pairs of pairs (Estrin's scheme): three multiply-add
+    // steps deep where Horner's rule is seven, so that a block's gains overlap instead of
+    // waiting on each other. It rounds differently from Horner's rule, by far less than the
+    // margin, so the gains it gives are the same floats.
+    QUORVEL_INLINE_KERNEL double estrin (double s, const double (&c)[8]) noexcept
+    {
+        const auto s2 = s * s;
+        const auto s4 = s2 * s2;
+        const auto high = (c[0] * s + c[1]) * s2 + (c[2] * s + c[3]);
+        const auto low = (c[4] * s + c[5]) * s2 + (c[6] * s + c[7]);
+        return high * s4 + low;
+    }
+
     // The one-pole gain g / (1 + g) as sin / (cos + sin), for 0 <= x <= 0.45 pi: there the
     // series to x^15 and x^16 leave out terms below 1.1e-12 and 8e-14, and the gain's
     // relative error stays below 2e-13, still far inside the margin.
@@ -74,8 +87,8 @@ namespace
         };
 
         const auto s = x * x;
-        const auto sine = horner (s, sineTerms) * x;
-        return sine / ((1.0 - horner (s, cosineTerms) * s) + sine);
+        const auto sine = estrin (s, sineTerms) * x;
+        return sine / ((1.0 - estrin (s, cosineTerms) * s) + sine);
     }
 
     // FilterModule::onePoleCoefficient's clamp of f to 5 Hz .. 0.45 fs.
