@@ -145,30 +145,34 @@ QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, doub
     // g / (1 + g) taken as sin / (cos + sin) at an angle from a product with pi / fs: the one
     // division left per cutoff. Its relative error stays within the tangent's and a few
     // roundings, well inside the margin, which is then taken around the gain itself. A cutoff
-    // the clamp moves is left to the exact path too.
+    // the clamp moves is left to the exact path too. About one gain in 2 000 is unsure, one
+    // block of 64 in 40: each is marked, so that only it takes the exact path.
     const auto highest = 0.45 * sampleRate;
     const auto toAngle = kPi / sampleRate;
-    auto unsure = 0;
+    constexpr int kRun = 64;
 
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += kRun)
     {
-        const auto f = (double) hz[i];
-        const auto g = polynomialOnePoleGain (f * toAngle);
-        const auto low = (float) (g * (1.0 - kMargin));
-        gain[i] = low;
-        unsure |= (int) (low != (float) (g * (1.0 + kMargin))) | (int) (f < 5.0) | (int) (f > highest);
-    }
+        const auto n = std::min (kRun, count - start);
+        int unsureAt[kRun];
+        auto unsure = 0;
 
-    if (unsure == 0)
-        return;
+        for (int j = 0; j < n; ++j)
+        {
+            const auto f = (double) hz[start + j];
+            const auto g = polynomialOnePoleGain (f * toAngle);
+            const auto low = (float) (g * (1.0 - kMargin));
+            gain[start + j] = low;
+            unsureAt[j] = (int) (low != (float) (g * (1.0 + kMargin))) | (int) (f < 5.0) | (int) (f > highest);
+            unsure |= unsureAt[j];
+        }
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto f = (double) hz[i];
-        const auto g = polynomialOnePoleGain (f * toAngle);
+        if (unsure == 0)
+            continue;
 
-        if ((float) (g * (1.0 - kMargin)) != (float) (g * (1.0 + kMargin)) || f < 5.0 || f > highest)
-            gain[i] = onePoleGain (std::tan (onePoleAngle (hz[i], sampleRate)));
+        for (int j = 0; j < n; ++j)
+            if (unsureAt[j] != 0)
+                gain[start + j] = onePoleGain (std::tan (onePoleAngle (hz[start + j], sampleRate)));
     }
 }
 
