@@ -36,9 +36,9 @@ namespace
     void stepRampsSideBySide (juce::SmoothedValue<float>* const* ramps, float* const* steps, int count) noexcept
     {
         auto a = *ramps[0];
-        auto b = *ramps[n > 1 ? 1 : 0];
-        auto c = *ramps[n > 2 ? 2 : 0];
-        auto d = *ramps[n > 3 ? 3 : 0];
+        [[maybe_unused]] auto b = *ramps[n > 1 ? 1 : 0];
+        [[maybe_unused]] auto c = *ramps[n > 2 ? 2 : 0];
+        [[maybe_unused]] auto d = *ramps[n > 3 ? 3 : 0];
 
         for (int j = 0; j < count; ++j)
         {
