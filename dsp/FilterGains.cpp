@@ -61,6 +61,19 @@ namespace
         return sc.sine / sc.cosine;
     }
 
+    // c[0] s^7 + ... + c[7] in pairs, then pairs of pairs (Estrin's scheme): three multiply-add
+    // steps deep where Horner's rule is seven, so that a block's gains overlap instead of
+    // waiting on each other. It rounds differently from Horner's rule, by far less than the
+    // margin, so the gains it gives are the same floats.
+    QUORVEL_INLINE_KERNEL double estrin (double s, const double (&c)[8]) noexcept
+    {
+        const auto s2 = s * s;
+        const auto s4 = s2 * s2;
+        const auto high = (c[0] * s + c[1]) * s2 + (c[2] * s + c[3]);
+        const auto low = (c[4] * s + c[5]) * s2 + (c[6] * s + c[7]);
+        return high * s4 + low;
+    }
+
     // The one-pole gain g / (1 + g) as sin / (cos + sin), for 0 <= x <= 0.45 pi: there the
     // series to x^15 and x^16 leave out terms below 1.1e-12 and 8e-14, and the gain's
     // relative error stays below 2e-13, still far inside the margin.
@@ -74,8 +87,8 @@ namespace
         };
 
         const auto s = x * x;
-        const auto sine = horner (s, sineTerms) * x;
-        return sine / ((1.0 - horner (s, cosineTerms) * s) + sine);
+        const auto sine = estrin (s, sineTerms) * x;
+        return sine / ((1.0 - estrin (s, cosineTerms) * s) + sine);
     }
 
     // FilterModule::onePoleCoefficient's clamp of f to 5 Hz .. 0.45 fs.
@@ -132,30 +145,34 @@ QUORVEL_WIDE_VECTORS void filtergains::onePole (const float* hz, int count, doub
     // g / (1 + g) taken as sin / (cos + sin) at an angle from a product with pi / fs: the one
     // division left per cutoff. Its relative error stays within the tangent's and a few
     // roundings, well inside the margin, which is then taken around the gain itself. A cutoff
-    // the clamp moves is left to the exact path too.
+    // the clamp moves is left to the exact path too. About one gain in 2 000 is unsure, one
+    // block of 64 in 40: each is marked, so that only it takes the exact path.
     const auto highest = 0.45 * sampleRate;
     const auto toAngle = kPi / sampleRate;
-    auto unsure = 0;
+    constexpr int kRun = 64;
 
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += kRun)
     {
-        const auto f = (double) hz[i];
-        const auto g = polynomialOnePoleGain (f * toAngle);
-        const auto low = (float) (g * (1.0 - kMargin));
-        gain[i] = low;
-        unsure |= (int) (low != (float) (g * (1.0 + kMargin))) | (int) (f < 5.0) | (int) (f > highest);
-    }
+        const auto n = std::min (kRun, count - start);
+        int unsureAt[kRun];
+        auto unsure = 0;
 
-    if (unsure == 0)
-        return;
+        for (int j = 0; j < n; ++j)
+        {
+            const auto f = (double) hz[start + j];
+            const auto g = polynomialOnePoleGain (f * toAngle);
+            const auto low = (float) (g * (1.0 - kMargin));
+            gain[start + j] = low;
+            unsureAt[j] = (int) (low != (float) (g * (1.0 + kMargin))) | (int) (f < 5.0) | (int) (f > highest);
+            unsure |= unsureAt[j];
+        }
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto f = (double) hz[i];
-        const auto g = polynomialOnePoleGain (f * toAngle);
+        if (unsure == 0)
+            continue;
 
-        if ((float) (g * (1.0 - kMargin)) != (float) (g * (1.0 + kMargin)) || f < 5.0 || f > highest)
-            gain[i] = onePoleGain (std::tan (onePoleAngle (hz[i], sampleRate)));
+        for (int j = 0; j < n; ++j)
+            if (unsureAt[j] != 0)
+                gain[start + j] = onePoleGain (std::tan (onePoleAngle (hz[start + j], sampleRate)));
     }
 }
 

@@ -30,28 +30,47 @@ namespace
         ramp.setCurrentAndTargetValue (value);
     }
 
-    // Up to four ramps through `count` (at most 64) steps side by side, on copies held in
-    // registers so that their additions overlap: steps[r][j] is ramp r's value at step j.
-    void stepRamps (juce::SmoothedValue<float>* const* ramps, float* const* steps, int n, int count) noexcept
+    // `n` ramps (one to four) through `count` (at most 64) steps side by side, on copies held
+    // in registers so that their additions overlap: steps[r][j] is ramp r's value at step j.
+    template <int n>
+    void stepRampsSideBySide (juce::SmoothedValue<float>* const* ramps, float* const* steps, int count) noexcept
     {
-        const juce::SmoothedValue<float> rest;
-        float unused[64];
-        auto a = ramps[0][0], b = n > 1 ? ramps[1][0] : rest, c = n > 2 ? ramps[2][0] : rest, d = n > 3 ? ramps[3][0] : rest;
-        auto *sa = steps[0], *sb = n > 1 ? steps[1] : unused, *sc = n > 2 ? steps[2] : unused, *sd = n > 3 ? steps[3] : unused;
+        auto a = *ramps[0];
+        [[maybe_unused]] auto b = *ramps[n > 1 ? 1 : 0];
+        [[maybe_unused]] auto c = *ramps[n > 2 ? 2 : 0];
+        [[maybe_unused]] auto d = *ramps[n > 3 ? 3 : 0];
 
         for (int j = 0; j < count; ++j)
         {
-            sa[j] = a.getNextValue();
-            sb[j] = b.getNextValue();
-            sc[j] = c.getNextValue();
-            sd[j] = d.getNextValue();
+            steps[0][j] = a.getNextValue();
+
+            if constexpr (n > 1)
+                steps[1][j] = b.getNextValue();
+
+            if constexpr (n > 2)
+                steps[2][j] = c.getNextValue();
+
+            if constexpr (n > 3)
+                steps[3][j] = d.getNextValue();
         }
 
         *ramps[0] = a;
 
-        if (n > 1) *ramps[1] = b;
-        if (n > 2) *ramps[2] = c;
-        if (n > 3) *ramps[3] = d;
+        if constexpr (n > 1) *ramps[1] = b;
+        if constexpr (n > 2) *ramps[2] = c;
+        if constexpr (n > 3) *ramps[3] = d;
+    }
+
+    // Up to four ramps, each stepped only as often as it is there.
+    void stepRamps (juce::SmoothedValue<float>* const* ramps, float* const* steps, int n, int count) noexcept
+    {
+        switch (n)
+        {
+            case 1:  stepRampsSideBySide<1> (ramps, steps, count); break;
+            case 2:  stepRampsSideBySide<2> (ramps, steps, count); break;
+            case 3:  stepRampsSideBySide<3> (ramps, steps, count); break;
+            default: stepRampsSideBySide<4> (ramps, steps, count); break;
+        }
     }
 }
 

@@ -409,11 +409,11 @@ namespace
             const auto join = [] (FloatPair lowPair, FloatPair highPair) { return FloatPair (_mm_movelh_ps (lowPair.v, highPair.v)); };
             const auto lower = [] (FloatPair both) { return FloatPair (_mm_movelh_ps (both.v, _mm_setzero_ps())); };
             const auto upper = [] (FloatPair both) { return FloatPair (_mm_movehl_ps (_mm_setzero_ps(), both.v)); };
-            const auto select = [] (__m128 mask, FloatPair a, FloatPair b)
+            // The lower two lanes of one and the upper two of the other, in one shuffle.
+            const auto lowThenHigh = [] (FloatPair lowLanes, FloatPair highLanes)
             {
-                return FloatPair (_mm_or_ps (_mm_and_ps (mask, a.v), _mm_andnot_ps (mask, b.v)));
+                return FloatPair (_mm_shuffle_ps (lowLanes.v, highLanes.v, _MM_SHUFFLE (3, 2, 1, 0)));
             };
-            const auto highLanes = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
 
             auto s0 = join (low.s0, high.s0), s1 = join (low.s1, high.s1), s2 = join (low.s2, high.s2);
             auto state1 = join (low.state1, high.state1), state2 = join (low.state2, high.state2);
@@ -428,7 +428,7 @@ namespace
                 const auto in = join (x, lowOut[k % lag]);
 
                 const auto lp = onePole (in, s0, f.gain);
-                const auto first = select (highLanes, in - lp, lp);
+                const auto first = lowThenHigh (lp, in - lp);
                 const auto u = (f.input * first + ((f.state1 * state1 + f.state2 * state2) + f.trailInput * input))
                                + f.trailSaturated * saturated;
                 FloatPair r = u;
@@ -436,7 +436,7 @@ namespace
                 if (f.lowSaturates && f.highSaturates)
                     r = saturator (u);
                 else if (f.lowSaturates || f.highSaturates)
-                    r = select (f.lowSaturates ? _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0)) : highLanes, saturator (u), u);
+                    r = f.lowSaturates ? lowThenHigh (saturator (u), u) : lowThenHigh (u, saturator (u));
 
                 const auto y = first + r * f.inverse;
                 state1 = s1;
@@ -444,7 +444,7 @@ namespace
                 input = first;
                 saturated = r;
                 const auto o1 = onePole (y, s1, f.gain);
-                const auto second = select (highLanes, y - o1, o1);
+                const auto second = lowThenHigh (o1, y - o1);
                 onePole (second, s2, f.gain);
 
                 auto h2 = upper (second);
