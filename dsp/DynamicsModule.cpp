@@ -45,6 +45,40 @@ namespace
         smoother.setCurrentAndTargetValue (value);
     }
 
+    // The largest of `peak` and the magnitudes of n samples. Four running maxima, each the
+    // serial one's over its own frames, so that they go side by side; a NaN sample changes none
+    // of them, as it would not the serial one.
+    float largestMagnitude (const float* x, int n, float peak) noexcept
+    {
+        float lanes[4] { peak, peak, peak, peak };
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = std::max (lanes[k], std::abs (x[i + k]));
+
+        for (; i < n; ++i)
+            lanes[0] = std::max (lanes[0], std::abs (x[i]));
+
+        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    }
+
+    // The smallest of `lowest` and n values, none of them NaN, in four running minima likewise.
+    float smallestValue (const float* x, int n, float lowest) noexcept
+    {
+        float lanes[4] { lowest, lowest, lowest, lowest };
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = std::min (lanes[k], x[i + k]);
+
+        for (; i < n; ++i)
+            lanes[0] = std::min (lanes[0], x[i]);
+
+        return std::min (std::min (lanes[0], lanes[1]), std::min (lanes[2], lanes[3]));
+    }
+
     // A one-pole step toward `target` with coefficient k.
     float follow (float current, float target, float k) noexcept
     {
@@ -120,19 +154,33 @@ int lookaheadLatencySamples (double sampleRate)
     return LookaheadLimiter::lookaheadForRate (sampleRate > 0.0 ? sampleRate : 48000.0) - 1;
 }
 
-void DynamicsModule::DryDelay::process (const float* in, float* out, int n, int delay) noexcept
+void DynamicsModule::DryDelay::prepare (int maxDelay)
 {
-    const auto length = (int) line.size();
-    const auto d = std::min (delay, length - 1);
+    history = maxDelay;
+    line.assign ((size_t) (maxDelay + 16 * kChunk), 0.0f);
+    clear();
+}
+
+void DynamicsModule::DryDelay::clear() noexcept
+{
+    std::fill (line.begin(), line.end(), 0.0f);
+    writeIndex = history;
+}
+
+const float* DynamicsModule::DryDelay::process (const float* in, int n, int delay) noexcept
+{
     auto* data = line.data();
 
-    for (int i = 0; i < n; ++i)
+    if (writeIndex + n > (int) line.size())
     {
-        data[writeIndex] = in[i];
-        const auto r = writeIndex - d;
-        out[i] = data[r < 0 ? r + length : r];
-        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+        std::copy (data + writeIndex - history, data + writeIndex, data);
+        writeIndex = history;
     }
+
+    std::copy (in, in + n, data + writeIndex);
+    const auto* out = data + writeIndex - std::min (delay, history);
+    writeIndex += n;
+    return out;
 }
 
 void DynamicsModule::prepare (double newSampleRate)
@@ -146,10 +194,7 @@ void DynamicsModule::prepare (double newSampleRate)
     multiband.reset();
 
     for (auto& dry : dryDelays)
-    {
-        dry.line.assign ((size_t) LookaheadLimiter::lookaheadForRate (sampleRate), 0.0f);
-        dry.writeIndex = 0;
-    }
+        dry.prepare (LookaheadLimiter::lookaheadForRate (sampleRate) - 1);
 
     setSmoother (makeupGain, sampleRate, 0.05, 1.0f);
     setSmoother (stageInputGain, sampleRate, 0.02, 1.0f);
@@ -166,10 +211,7 @@ void DynamicsModule::reset()
     multiband.reset();
 
     for (auto& dry : dryDelays)
-    {
-        std::fill (dry.line.begin(), dry.line.end(), 0.0f);
-        dry.writeIndex = 0;
-    }
+        dry.clear();
 
     publish ({}, true);
 }
@@ -391,13 +433,11 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         auto* x1 = first + start;
         auto* x2 = stereo ? second + start : nullptr;
 
-        float dry1[kChunk], dry2[kChunk], y1[kChunk], y2[kChunk], wetMix[kChunk], stageGain[kChunk];
+        float y1[kChunk], y2[kChunk], wetMix[kChunk], stageGain[kChunk];
         float reduction[kChunk], stageFactor[kChunk];
 
-        dryDelays[0].process (x1, dry1, count, dryDelay);
-
-        if (stereo)
-            dryDelays[1].process (x2, dry2, count, dryDelay);
+        const auto* dry1 = dryDelays[0].process (x1, count, dryDelay);
+        const auto* dry2 = stereo ? dryDelays[1].process (x2, count, dryDelay) : nullptr;
 
         fillSteps (makeupGain, stageGain, count);
         fillSteps (stageInputGain, y1, count);      // y1 holds the stage input gains for the moment
@@ -448,16 +488,17 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         {
             limiter.processBlock (y1, stereo ? y2 : nullptr, count, ceilingGain, c.limiterRelease, stageFactor);
 
-            auto active = readings.stageActive;
+            // Counted rather than or-ed, so that the loop needs no branch.
+            int activeFrames = 0;
 
             for (int i = 0; i < count; ++i)
             {
                 const auto gain = stageFactor[i];
                 stageFactor[i] = gain < 0.9999f ? std::max (gain, 1.0e-7f) : 1.0f;
-                active = active || stageFactor[i] < kStageActiveGain;
+                activeFrames += stageFactor[i] < kStageActiveGain ? 1 : 0;
             }
 
-            readings.stageActive = active;
+            readings.stageActive = readings.stageActive || activeFrames > 0;
         }
         else
         {
@@ -480,37 +521,45 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             }
         }
 
-        auto peak = readings.outputPeak;
-
         for (int i = 0; i < count; ++i)
-        {
             x1[i] = (1.0f - wetMix[i]) * dry1[i] + wetMix[i] * y1[i];
-            peak = std::max (peak, std::abs (x1[i]));
-        }
+
+        readings.outputPeak = largestMagnitude (x1, count, readings.outputPeak);
 
         if (stereo)
         {
             for (int i = 0; i < count; ++i)
-            {
                 x2[i] = (1.0f - wetMix[i]) * dry2[i] + wetMix[i] * y2[i];
-                peak = std::max (peak, std::abs (x2[i]));
-            }
+
+            readings.outputPeak = largestMagnitude (x2, count, readings.outputPeak);
         }
 
-        readings.outputPeak = peak;
-
-        // In a local: the readings go out to publish, so the compiler keeps them in memory.
-        auto maxReductionDb = readings.maxReductionDb;
+        // The frames the compressor reduces count with a stage factor of 1, which lowers no
+        // smallest factor (all are at most 1): the smallest then needs no branch, and the
+        // logarithms only the chunks that hold such frames.
+        float unreducedFactors[kChunk];
+        int reducedFrames = 0;
 
         for (int i = 0; i < count; ++i)
         {
-            if (reduction[i] != 0.0f)
-                maxReductionDb = std::max (maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
-            else
-                lowestStageFactor = std::min (lowestStageFactor, stageFactor[i]);
+            const auto reduced = reduction[i] != 0.0f;
+            unreducedFactors[i] = reduced ? 1.0f : stageFactor[i];
+            reducedFrames += reduced ? 1 : 0;
         }
 
-        readings.maxReductionDb = maxReductionDb;
+        lowestStageFactor = smallestValue (unreducedFactors, count, lowestStageFactor);
+
+        if (reducedFrames > 0)
+        {
+            // In a local: the readings go out to publish, so the compiler keeps them in memory.
+            auto maxReductionDb = readings.maxReductionDb;
+
+            for (int i = 0; i < count; ++i)
+                if (reduction[i] != 0.0f)
+                    maxReductionDb = std::max (maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
+
+            readings.maxReductionDb = maxReductionDb;
+        }
     }
 
     readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (lowestStageFactor));

@@ -111,13 +111,20 @@ private:
         float attack, release, fastRelease, slowRelease, detector, limiterRelease;
     };
 
+    // The samples in order: the `history` before the write index are the ones a delay reads.
+    // When the line is full they move back to its start, so that reads and writes run straight
+    // through memory.
     struct DryDelay
     {
         std::vector<float> line;
-        int writeIndex = 0;
+        int history = 0, writeIndex = 0;
 
-        // Writes n samples in and reads each back `delay` samples later.
-        void process (const float* in, float* out, int n, int delay) noexcept;
+        void prepare (int maxDelay);
+        void clear() noexcept;
+
+        // Writes n <= kChunk samples in; returns them as they were `delay` samples earlier, valid
+        // until the next call.
+        const float* process (const float* in, int n, int delay) noexcept;
     };
 
     void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
