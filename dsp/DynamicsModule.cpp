@@ -4,6 +4,7 @@
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -45,39 +46,29 @@ namespace
         smoother.setCurrentAndTargetValue (value);
     }
 
-    // The largest of `peak` and the magnitudes of n samples. Four running maxima, each the
-    // serial one's over its own frames, so that they go side by side; a NaN sample changes none
-    // of them, as it would not the serial one.
-    float largestMagnitude (const float* x, int n, float peak) noexcept
+    // The running minimum or maximum of `start` and n terms in four lanes, each the serial one
+    // over its own frames, then taken across the lanes: the same value as the serial one, as the
+    // order does not matter to either, and a NaN term passes in each lane as it would in order.
+    template <typename Pick, typename Term>
+    float pickInLanes (const float* x, int n, float start, Pick pick, Term term) noexcept
     {
-        float lanes[4] { peak, peak, peak, peak };
+        float lanes[4] { start, start, start, start };
         int i = 0;
 
         for (; i + 4 <= n; i += 4)
             for (int k = 0; k < 4; ++k)
-                lanes[k] = std::max (lanes[k], std::abs (x[i + k]));
+                lanes[k] = pick (lanes[k], term (x[i + k]));
 
         for (; i < n; ++i)
-            lanes[0] = std::max (lanes[0], std::abs (x[i]));
+            lanes[0] = pick (lanes[0], term (x[i]));
 
-        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        return pick (pick (lanes[0], lanes[1]), pick (lanes[2], lanes[3]));
     }
 
-    // The smallest of `lowest` and n values, none of them NaN, in four running minima likewise.
-    float smallestValue (const float* x, int n, float lowest) noexcept
-    {
-        float lanes[4] { lowest, lowest, lowest, lowest };
-        int i = 0;
-
-        for (; i + 4 <= n; i += 4)
-            for (int k = 0; k < 4; ++k)
-                lanes[k] = std::min (lanes[k], x[i + k]);
-
-        for (; i < n; ++i)
-            lanes[0] = std::min (lanes[0], x[i]);
-
-        return std::min (std::min (lanes[0], lanes[1]), std::min (lanes[2], lanes[3]));
-    }
+    float larger (float a, float b) noexcept { return std::max (a, b); }
+    float smaller (float a, float b) noexcept { return std::min (a, b); }
+    float magnitude (float x) noexcept { return std::abs (x); }
+    float itself (float x) noexcept { return x; }
 
     // A one-pole step toward `target` with coefficient k.
     float follow (float current, float target, float k) noexcept
@@ -265,8 +256,8 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
     setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
-void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, const DynamicsSettings& settings,
-                                   const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare,
+void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, DynamicsSettings settings,
+                                   CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
                                    float* reductions) noexcept
 {
     // In locals for the quiet frames' loops below, where the reductions stored might otherwise
@@ -524,19 +515,20 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         for (int i = 0; i < count; ++i)
             x1[i] = (1.0f - wetMix[i]) * dry1[i] + wetMix[i] * y1[i];
 
-        readings.outputPeak = largestMagnitude (x1, count, readings.outputPeak);
+        readings.outputPeak = pickInLanes (x1, count, readings.outputPeak, larger, magnitude);
 
         if (stereo)
         {
             for (int i = 0; i < count; ++i)
                 x2[i] = (1.0f - wetMix[i]) * dry2[i] + wetMix[i] * y2[i];
 
-            readings.outputPeak = largestMagnitude (x2, count, readings.outputPeak);
+            readings.outputPeak = pickInLanes (x2, count, readings.outputPeak, larger, magnitude);
         }
 
         // The frames the compressor reduces count with a stage factor of 1, which lowers no
-        // smallest factor (all are at most 1): the smallest then needs no branch, and the
-        // logarithms only the chunks that hold such frames.
+        // smallest factor (all are at most 1), and the others with a summed reduction of -inf,
+        // which raises no largest sum: neither then needs a branch, and only the chunks that
+        // hold reduced frames the logarithms.
         float unreducedFactors[kChunk];
         int reducedFrames = 0;
 
@@ -547,18 +539,17 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             reducedFrames += reduced ? 1 : 0;
         }
 
-        lowestStageFactor = smallestValue (unreducedFactors, count, lowestStageFactor);
+        lowestStageFactor = pickInLanes (unreducedFactors, count, lowestStageFactor, smaller, itself);
 
         if (reducedFrames > 0)
         {
-            // In a local: the readings go out to publish, so the compiler keeps them in memory.
-            auto maxReductionDb = readings.maxReductionDb;
+            float summedDb[kChunk];
 
             for (int i = 0; i < count; ++i)
-                if (reduction[i] != 0.0f)
-                    maxReductionDb = std::max (maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
+                summedDb[i] = reduction[i] != 0.0f ? stageReductionDb (stageFactor[i]) + reduction[i]
+                                                   : -std::numeric_limits<float>::infinity();
 
-            readings.maxReductionDb = maxReductionDb;
+            readings.maxReductionDb = pickInLanes (summedDb, count, readings.maxReductionDb, larger, itself);
         }
     }
 

@@ -128,9 +128,11 @@ private:
     };
 
     void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
-    // The compressor's reduction in dB after each of `count` frames (x2 null for mono).
-    void detectLevels (const float* x1, const float* x2, int count, const DynamicsSettings& settings,
-                       const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare,
+    // The compressor's reduction in dB after each of `count` frames (x2 null for mono). The
+    // settings and voicing come by value: as copies no store of a reduction can reach, the gain
+    // curve's constants are worked out once for the chunk rather than per frame.
+    void detectLevels (const float* x1, const float* x2, int count, DynamicsSettings settings,
+                       CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
                        float* reductions) noexcept;
     static float quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept;
     void publish (const DynamicsMeterReadings& readings, bool multi) noexcept;
