@@ -479,15 +479,18 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         {
             limiter.processBlock (y1, stereo ? y2 : nullptr, count, ceilingGain, c.limiterRelease, stageFactor);
 
-            // Counted rather than or-ed, so that the loop needs no branch.
-            int activeFrames = 0;
-
             for (int i = 0; i < count; ++i)
             {
                 const auto gain = stageFactor[i];
-                stageFactor[i] = gain < 0.9999f ? std::max (gain, 1.0e-7f) : 1.0f;
-                activeFrames += stageFactor[i] < kStageActiveGain ? 1 : 0;
+                const auto floored = std::max (gain, 1.0e-7f);
+                stageFactor[i] = gain < 0.9999f ? floored : 1.0f;
             }
+
+            // Counted rather than or-ed, and in a loop of its own, so that neither needs a branch.
+            int activeFrames = 0;
+
+            for (int i = 0; i < count; ++i)
+                activeFrames += stageFactor[i] < kStageActiveGain ? 1 : 0;
 
             readings.stageActive = readings.stageActive || activeFrames > 0;
         }

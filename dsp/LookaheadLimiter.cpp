@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 int LookaheadLimiter::lookaheadForRate (double sampleRate) noexcept
 {
     // Two milliseconds of look-ahead.
@@ -128,17 +132,35 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
         windowIndex = index;
         samplesAtRest = atRest;
 
-        // The moving average of the envelope.
-        const auto size = (double) windowSize;
-
-        for (int i = 0; i < frames; ++i)
-            g[i] = (float) std::min (std::max (sums[i] / size, 0.0), 1.0);
+        averageGains (sums, g, frames, (double) windowSize);
 
         delayBlock (firstDelay, firstWriteIndex, a, g, frames);
 
         if (b != nullptr)
             delayBlock (secondDelay, secondWriteIndex, b, g, frames);
     }
+}
+
+void LookaheadLimiter::averageGains (const double* sums, float* gains, int n, double windowSize) noexcept
+{
+    int i = 0;
+
+#if defined (__SSE2__)
+    // Two frames at a time. maxpd (b, a) and minpd (b, a) are std::max (a, b) and std::min (a, b)
+    // to the bit, NaN and signed zeros included, as each returns its second operand when the
+    // comparison fails.
+    const auto size = _mm_set1_pd (windowSize), zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0);
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const auto average = _mm_div_pd (_mm_loadu_pd (sums + i), size);
+        const auto gain = _mm_min_pd (one, _mm_max_pd (zero, average));
+        _mm_store_sd (reinterpret_cast<double*> (gains + i), _mm_castps_pd (_mm_cvtpd_ps (gain)));
+    }
+#endif
+
+    for (; i < n; ++i)
+        gains[i] = (float) std::min (std::max (sums[i] / windowSize, 0.0), 1.0);
 }
 
 void LookaheadLimiter::delayBlock (std::vector<float>& line, int& writeIndex, float* io, const float* gains, int n) noexcept
