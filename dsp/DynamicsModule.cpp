@@ -52,17 +52,22 @@ namespace
     template <typename Pick, typename Term>
     float pickInLanes (const float* x, int n, float start, Pick pick, Term term) noexcept
     {
-        float lanes[4] { start, start, start, start };
+        // Four named lanes rather than an array, which the compiler would keep in memory.
+        auto lane0 = start, lane1 = start, lane2 = start, lane3 = start;
         int i = 0;
 
         for (; i + 4 <= n; i += 4)
-            for (int k = 0; k < 4; ++k)
-                lanes[k] = pick (lanes[k], term (x[i + k]));
+        {
+            lane0 = pick (lane0, term (x[i]));
+            lane1 = pick (lane1, term (x[i + 1]));
+            lane2 = pick (lane2, term (x[i + 2]));
+            lane3 = pick (lane3, term (x[i + 3]));
+        }
 
         for (; i < n; ++i)
-            lanes[0] = pick (lanes[0], term (x[i]));
+            lane0 = pick (lane0, term (x[i]));
 
-        return pick (pick (lanes[0], lanes[1]), pick (lanes[2], lanes[3]));
+        return pick (pick (lane0, lane1), pick (lane2, lane3));
     }
 
     float larger (float a, float b) noexcept { return std::max (a, b); }
