@@ -1,6 +1,7 @@
 #include "dsp/DynamicsModule.h"
 
 #include "dsp/RoundedTanh.h"
+#include "dsp/RoundedTanhBlock.h"
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
@@ -127,6 +128,44 @@ float softClipSample (float x, float ceilingGain, float softness) noexcept
         return sign * std::min (magnitude, ceilingGain);
 
     return sign * (knee + width * roundedTanh ((magnitude - knee) / width));
+}
+
+void softClipBlock (const float* in, float* out, int n, float ceilingGain, float softness) noexcept
+{
+    constexpr int maxFrames = 64;
+    jassert (n <= maxFrames);
+    const auto s = juce::jlimit (0.0f, 1.0f, softness);
+    const auto knee = (1.0f - s) * ceilingGain;
+    const auto width = ceilingGain - knee;
+
+    if (width <= 0.000001f)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = softClipSample (in[i], ceilingGain, softness);
+
+        return;
+    }
+
+    // The bends' arguments in order, for one call of the block tanh.
+    float bends[maxFrames], bent[maxFrames];
+    int m = 0;
+
+    for (int i = 0; i < n; ++i)
+        if (! (std::abs (in[i]) <= knee))
+            bends[m++] = (std::abs (in[i]) - knee) / width;
+
+    roundedTanhBlock (bends, bent, m);
+    m = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = in[i];
+
+        if (! (std::abs (x) <= knee))
+            out[i] = (x < 0.0f ? -1.0f : 1.0f) * (knee + width * bent[m++]);
+        else
+            out[i] = x;
+    }
 }
 
 float timeCoefficient (float milliseconds, double sampleRate) noexcept
@@ -501,10 +540,17 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         }
         else
         {
+            float z1s[kChunk], z2s[kChunk];
+            softClipBlock (y1, z1s, count, ceilingGain, settings.clipSoft);
+
+            if (stereo)
+                softClipBlock (y2, z2s, count, ceilingGain, settings.clipSoft);
+            else
+                std::copy (y2, y2 + count, z2s);
+
             for (int i = 0; i < count; ++i)
             {
-                const auto z1 = softClipSample (y1[i], ceilingGain, settings.clipSoft);
-                const auto z2 = stereo ? softClipSample (y2[i], ceilingGain, settings.clipSoft) : y2[i];
+                const auto z1 = z1s[i], z2 = z2s[i];
                 const auto before = std::max (std::abs (y1[i]), std::abs (y2[i]));
                 const auto after = std::max (std::abs (z1), std::abs (z2));
                 stageFactor[i] = 1.0f;

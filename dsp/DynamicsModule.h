@@ -64,6 +64,10 @@ float compressorGain (float levelDb, float thresholdDb, float kneeDb, float rati
 // softness 0 is a hard clip.
 float softClipSample (float x, float ceilingGain, float softness) noexcept;
 
+// softClipSample of each of in[0..n), n <= 64, into out (which may be in): the same floats bit for
+// bit, with the tanh of the samples over the knee taken together.
+void softClipBlock (const float* in, float* out, int n, float ceilingGain, float softness) noexcept;
+
 // One-pole coefficient exp(-1 / (T fs)) for a time T in ms (at least 0.01 ms).
 float timeCoefficient (float milliseconds, double sampleRate) noexcept;
 

@@ -1,12 +1,14 @@
 #include "dsp/DynamicsModule.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FloatBits.h"
 #include "support/ModuleRunner.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -118,6 +120,51 @@ TEST (DynamicsCurves, SoftClipPassesBelowTheKneeAndBendsTowardTheCeiling)
 
     for (const auto x : { 3.0f, 100.0f, -1.0e30f })
         EXPECT_LE (std::abs (softClipSample (x, 0.8f, 0.5f)), 0.8f);
+}
+
+TEST (DynamicsCurves, TheClipperBlockGivesTheBitsOfTheSampleBySampleClip)
+{
+    // Samples below, at, just around and far over the knee, both signs, zeros, non-finite ones,
+    // and for softness 0 and a width under the hard-clip limit the sample-by-sample path.
+    std::vector<float> inputs = { 0.0f, -0.0f, 1.0e-30f, 0.3f, -0.65f, 0.65f, 0.9f, -1.2f, 5.0f, -1.0e30f,
+                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN() };
+    const auto noise = signals::noise (256, 1.5f, 21);
+    inputs.insert (inputs.end(), noise.begin(), noise.end());
+
+    for (const auto ceiling : { 1.0f, 0.5f, 0.0f })
+    {
+        for (const auto softness : { 0.0f, 1.0e-7f, 0.35f, 1.0f, 3.0f, -0.5f })
+        {
+            const auto knee = (1.0f - juce::jlimit (0.0f, 1.0f, softness)) * ceiling;
+
+            for (const auto x : { knee, std::nextafter (knee, 0.0f), std::nextafter (knee, 2.0f), -knee })
+                inputs.push_back (x);
+
+            for (const auto length : { 1, 7, 64 })
+            {
+                for (size_t start = 0; start + (size_t) length <= inputs.size(); start += (size_t) length)
+                {
+                    float out[64];
+                    softClipBlock (inputs.data() + start, out, length, ceiling, softness);
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto x = inputs[start + (size_t) i];
+                        ASSERT_EQ (floatBits::bitsOf (out[i]), floatBits::bitsOf (softClipSample (x, ceiling, softness)))
+                            << x << " ceiling " << ceiling << " softness " << softness << " length " << length;
+                    }
+                }
+            }
+
+            // In place.
+            auto copy = std::vector<float> (inputs.begin(), inputs.begin() + 64);
+            softClipBlock (copy.data(), copy.data(), 64, ceiling, softness);
+
+            for (size_t i = 0; i < copy.size(); ++i)
+                ASSERT_EQ (floatBits::bitsOf (copy[i]), floatBits::bitsOf (softClipSample (inputs[i], ceiling, softness)));
+        }
+    }
 }
 
 TEST (DynamicsCurves, TimesLatencyAndDominantBand)
