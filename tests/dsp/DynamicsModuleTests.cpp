@@ -348,6 +348,46 @@ TEST_F (DynamicsTest, MixZeroIsTheDryInputAlignedWithTheStage)
     }
 }
 
+TEST_F (DynamicsTest, TheDryPathStaysTheInputAtTheStageLatencyAcrossSwitchesAndLongRuns)
+{
+    // At mix 0 the output is the dry path: the input as late as the stage of each block makes it,
+    // over runs long enough for the delay line to move back many times, in blocks of every kind
+    // of length, with the stage switched back and forth.
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        for (const auto channels : { 1, 2 })
+        {
+            dynamics.prepare (rate);
+            settings = {};
+            settings.mix = 0.0f;
+            const auto input = signals::noise (40000, 0.8f, 19);
+            std::vector<float> out, expected;
+            const int sizes[] = { 1, 7, 64, 333, 1000, 2048, 65 };
+            size_t start = 0;
+
+            for (int block = 0; start < input.size(); ++block)
+            {
+                const auto n = std::min ((size_t) sizes[block % 7], input.size() - start);
+                settings.stage = (block / 3) % 2;
+                const auto delay = settings.stage == 0 ? (size_t) lookaheadLatencySamples (rate) : 0;
+
+                auto buffer = signals::makeBuffer ({ input.begin() + (long) start, input.begin() + (long) (start + n) }, channels);
+                dynamics.process (buffer, settings);
+                signals::append (out, buffer, channels - 1);
+
+                for (auto i = start; i < start + n; ++i)
+                    expected.push_back (i >= delay ? input[i - delay] : 0.0f);
+
+                start += n;
+            }
+
+            // After the mix's 20 ms ramp from 1.
+            const auto ramp = (int) (0.02 * rate);
+            EXPECT_EQ (signals::firstDifference (from (out, ramp), from (expected, ramp)), -1) << rate << " channels " << channels;
+        }
+    }
+}
+
 TEST_F (DynamicsTest, SwitchingToTheClipperRemovesTheDelayAtOnce)
 {
     const auto quiet = signals::noise (2048, 0.1f, 14);
