@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr float kSilenceDb = -100.0f;
@@ -47,34 +51,60 @@ namespace
         smoother.setCurrentAndTargetValue (value);
     }
 
-    // The running minimum or maximum of `start` and n terms in four lanes, each the serial one
-    // over its own frames, then taken across the lanes: the same value as the serial one, as the
-    // order does not matter to either, and a NaN term passes in each lane as it would in order.
-    template <typename Pick, typename Term>
-    float pickInLanes (const float* x, int n, float start, Pick pick, Term term) noexcept
+    enum class Pick { smallest, largest };
+
+    // The running minimum or maximum of `start` and n values (or their magnitudes) in four lanes,
+    // each the serial one over its own frames, then taken across the lanes: the same value as the
+    // serial one, as the order does not matter to either, and a NaN value passes in each lane as
+    // it would in order.
+    template <Pick pick, bool magnitudes>
+    float pickInLanes (const float* x, int n, float start) noexcept
     {
-        // Four named lanes rather than an array, which the compiler would keep in memory.
-        auto lane0 = start, lane1 = start, lane2 = start, lane3 = start;
+        const auto picked = [] (float lane, float value) noexcept
+        {
+            return pick == Pick::largest ? std::max (lane, value) : std::min (lane, value);
+        };
+
+        const auto term = [] (float value) noexcept { return magnitudes ? std::abs (value) : value; };
         int i = 0;
+
+#if defined (__SSE2__)
+        // maxps (v, lane) and minps (v, lane) are std::max (lane, v) and std::min (lane, v) to the
+        // bit: each returns its second operand when the comparison fails, NaN included.
+        auto lanes = _mm_set1_ps (start);
+        const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
         for (; i + 4 <= n; i += 4)
         {
-            lane0 = pick (lane0, term (x[i]));
-            lane1 = pick (lane1, term (x[i + 1]));
-            lane2 = pick (lane2, term (x[i + 2]));
-            lane3 = pick (lane3, term (x[i + 3]));
+            auto v = _mm_loadu_ps (x + i);
+
+            if (magnitudes)
+                v = _mm_and_ps (v, magnitudeMask);
+
+            lanes = pick == Pick::largest ? _mm_max_ps (v, lanes) : _mm_min_ps (v, lanes);
         }
 
+        float lane[4];
+        _mm_storeu_ps (lane, lanes);
+        auto lane0 = lane[0], lane1 = lane[1], lane2 = lane[2], lane3 = lane[3];
+#else
+        // Four named lanes rather than an array, which the compiler would keep in memory.
+        auto lane0 = start, lane1 = start, lane2 = start, lane3 = start;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            lane0 = picked (lane0, term (x[i]));
+            lane1 = picked (lane1, term (x[i + 1]));
+            lane2 = picked (lane2, term (x[i + 2]));
+            lane3 = picked (lane3, term (x[i + 3]));
+        }
+#endif
+
         for (; i < n; ++i)
-            lane0 = pick (lane0, term (x[i]));
+            lane0 = picked (lane0, term (x[i]));
 
-        return pick (pick (lane0, lane1), pick (lane2, lane3));
+        return picked (picked (lane0, lane1), picked (lane2, lane3));
     }
-
-    float larger (float a, float b) noexcept { return std::max (a, b); }
-    float smaller (float a, float b) noexcept { return std::min (a, b); }
-    float magnitude (float x) noexcept { return std::abs (x); }
-    float itself (float x) noexcept { return x; }
 
     // A one-pole step toward `target` with coefficient k.
     float follow (float current, float target, float k) noexcept
@@ -569,14 +599,14 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         for (int i = 0; i < count; ++i)
             x1[i] = (1.0f - wetMix[i]) * dry1[i] + wetMix[i] * y1[i];
 
-        readings.outputPeak = pickInLanes (x1, count, readings.outputPeak, larger, magnitude);
+        readings.outputPeak = pickInLanes<Pick::largest, true> (x1, count, readings.outputPeak);
 
         if (stereo)
         {
             for (int i = 0; i < count; ++i)
                 x2[i] = (1.0f - wetMix[i]) * dry2[i] + wetMix[i] * y2[i];
 
-            readings.outputPeak = pickInLanes (x2, count, readings.outputPeak, larger, magnitude);
+            readings.outputPeak = pickInLanes<Pick::largest, true> (x2, count, readings.outputPeak);
         }
 
         // The frames the compressor reduces count with a stage factor of 1, which lowers no
@@ -593,7 +623,7 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             reducedFrames += reduced ? 1 : 0;
         }
 
-        lowestStageFactor = pickInLanes (unreducedFactors, count, lowestStageFactor, smaller, itself);
+        lowestStageFactor = pickInLanes<Pick::smallest, false> (unreducedFactors, count, lowestStageFactor);
 
         if (reducedFrames > 0)
         {
@@ -603,7 +633,7 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
                 summedDb[i] = reduction[i] != 0.0f ? stageReductionDb (stageFactor[i]) + reduction[i]
                                                    : -std::numeric_limits<float>::infinity();
 
-            readings.maxReductionDb = pickInLanes (summedDb, count, readings.maxReductionDb, larger, itself);
+            readings.maxReductionDb = pickInLanes<Pick::largest, false> (summedDb, count, readings.maxReductionDb);
         }
     }
 
