@@ -141,7 +141,7 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
     }
 }
 
-void LookaheadLimiter::averageGains (const double* sums, float* gains, int n, double windowSize) noexcept
+void LookaheadLimiter::averageGains (const double* sums, float* gains, int n, double windowLength) noexcept
 {
     int i = 0;
 
@@ -149,7 +149,7 @@ void LookaheadLimiter::averageGains (const double* sums, float* gains, int n, do
     // Two frames at a time. maxpd (b, a) and minpd (b, a) are std::max (a, b) and std::min (a, b)
     // to the bit, NaN and signed zeros included, as each returns its second operand when the
     // comparison fails.
-    const auto size = _mm_set1_pd (windowSize), zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0);
+    const auto size = _mm_set1_pd (windowLength), zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0);
 
     for (; i + 2 <= n; i += 2)
     {
@@ -160,7 +160,7 @@ void LookaheadLimiter::averageGains (const double* sums, float* gains, int n, do
 #endif
 
     for (; i < n; ++i)
-        gains[i] = (float) std::min (std::max (sums[i] / windowSize, 0.0), 1.0);
+        gains[i] = (float) std::min (std::max (sums[i] / windowLength, 0.0), 1.0);
 }
 
 void LookaheadLimiter::delayBlock (std::vector<float>& line, int& writeIndex, float* io, const float* gains, int n) noexcept

@@ -36,7 +36,7 @@ public:
 
 private:
     // The gain of each frame from the window's sum after it: sum / windowSize, clamped to [0, 1].
-    static void averageGains (const double* sums, float* gains, int n, double windowSize) noexcept;
+    static void averageGains (const double* sums, float* gains, int n, double windowLength) noexcept;
 
     // Delays n <= kChunk frames by lookahead - 1 and applies the gains to them.
     void delayBlock (std::vector<float>& line, int& writeIndex, float* io, const float* gains, int n) noexcept;
