@@ -1,9 +1,15 @@
 #include "dsp/DynamicsModule.h"
 
 #include "dsp/RoundedTanh.h"
+#include "dsp/RoundedTanhBlock.h"
 #include "dsp/SmoothedTarget.h"
 
 #include <cmath>
+#include <limits>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -43,6 +49,61 @@ namespace
     {
         smoother.reset (sampleRate, seconds);
         smoother.setCurrentAndTargetValue (value);
+    }
+
+    enum class Pick { smallest, largest };
+
+    // The running minimum or maximum of `start` and n values (or their magnitudes) in four lanes,
+    // each the serial one over its own frames, then taken across the lanes: the same value as the
+    // serial one, as the order does not matter to either, and a NaN value passes in each lane as
+    // it would in order.
+    template <Pick pick, bool magnitudes>
+    float pickInLanes (const float* x, int n, float start) noexcept
+    {
+        const auto picked = [] (float lane, float value) noexcept
+        {
+            return pick == Pick::largest ? std::max (lane, value) : std::min (lane, value);
+        };
+
+        const auto term = [] (float value) noexcept { return magnitudes ? std::abs (value) : value; };
+        int i = 0;
+
+#if defined (__SSE2__)
+        // maxps (v, lane) and minps (v, lane) are std::max (lane, v) and std::min (lane, v) to the
+        // bit: each returns its second operand when the comparison fails, NaN included.
+        auto lanes = _mm_set1_ps (start);
+        const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+        for (; i + 4 <= n; i += 4)
+        {
+            auto v = _mm_loadu_ps (x + i);
+
+            if (magnitudes)
+                v = _mm_and_ps (v, magnitudeMask);
+
+            lanes = pick == Pick::largest ? _mm_max_ps (v, lanes) : _mm_min_ps (v, lanes);
+        }
+
+        float lane[4];
+        _mm_storeu_ps (lane, lanes);
+        auto lane0 = lane[0], lane1 = lane[1], lane2 = lane[2], lane3 = lane[3];
+#else
+        // Four named lanes rather than an array, which the compiler would keep in memory.
+        auto lane0 = start, lane1 = start, lane2 = start, lane3 = start;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            lane0 = picked (lane0, term (x[i]));
+            lane1 = picked (lane1, term (x[i + 1]));
+            lane2 = picked (lane2, term (x[i + 2]));
+            lane3 = picked (lane3, term (x[i + 3]));
+        }
+#endif
+
+        for (; i < n; ++i)
+            lane0 = picked (lane0, term (x[i]));
+
+        return picked (picked (lane0, lane1), picked (lane2, lane3));
     }
 
     // A one-pole step toward `target` with coefficient k.
@@ -99,6 +160,44 @@ float softClipSample (float x, float ceilingGain, float softness) noexcept
     return sign * (knee + width * roundedTanh ((magnitude - knee) / width));
 }
 
+void softClipBlock (const float* in, float* out, int n, float ceilingGain, float softness) noexcept
+{
+    constexpr int maxFrames = 64;
+    jassert (n <= maxFrames);
+    const auto s = juce::jlimit (0.0f, 1.0f, softness);
+    const auto knee = (1.0f - s) * ceilingGain;
+    const auto width = ceilingGain - knee;
+
+    if (width <= 0.000001f)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = softClipSample (in[i], ceilingGain, softness);
+
+        return;
+    }
+
+    // The bends' arguments in order, for one call of the block tanh.
+    float bends[maxFrames], bent[maxFrames];
+    int m = 0;
+
+    for (int i = 0; i < n; ++i)
+        if (! (std::abs (in[i]) <= knee))
+            bends[m++] = (std::abs (in[i]) - knee) / width;
+
+    roundedTanhBlock (bends, bent, m);
+    m = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = in[i];
+
+        if (! (std::abs (x) <= knee))
+            out[i] = (x < 0.0f ? -1.0f : 1.0f) * (knee + width * bent[m++]);
+        else
+            out[i] = x;
+    }
+}
+
 float timeCoefficient (float milliseconds, double sampleRate) noexcept
 {
     return (float) std::exp (-1.0 / (std::max ((double) milliseconds, 0.01) * 0.001 * sampleRate));
@@ -120,19 +219,33 @@ int lookaheadLatencySamples (double sampleRate)
     return LookaheadLimiter::lookaheadForRate (sampleRate > 0.0 ? sampleRate : 48000.0) - 1;
 }
 
-void DynamicsModule::DryDelay::process (const float* in, float* out, int n, int delay) noexcept
+void DynamicsModule::DryDelay::prepare (int maxDelay)
 {
-    const auto length = (int) line.size();
-    const auto d = std::min (delay, length - 1);
+    history = maxDelay;
+    line.assign ((size_t) (maxDelay + 16 * kChunk), 0.0f);
+    clear();
+}
+
+void DynamicsModule::DryDelay::clear() noexcept
+{
+    std::fill (line.begin(), line.end(), 0.0f);
+    writeIndex = history;
+}
+
+const float* DynamicsModule::DryDelay::process (const float* in, int n, int delay) noexcept
+{
     auto* data = line.data();
 
-    for (int i = 0; i < n; ++i)
+    if (writeIndex + n > (int) line.size())
     {
-        data[writeIndex] = in[i];
-        const auto r = writeIndex - d;
-        out[i] = data[r < 0 ? r + length : r];
-        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+        std::copy (data + writeIndex - history, data + writeIndex, data);
+        writeIndex = history;
     }
+
+    std::copy (in, in + n, data + writeIndex);
+    const auto* out = data + writeIndex - std::min (delay, history);
+    writeIndex += n;
+    return out;
 }
 
 void DynamicsModule::prepare (double newSampleRate)
@@ -146,10 +259,7 @@ void DynamicsModule::prepare (double newSampleRate)
     multiband.reset();
 
     for (auto& dry : dryDelays)
-    {
-        dry.line.assign ((size_t) LookaheadLimiter::lookaheadForRate (sampleRate), 0.0f);
-        dry.writeIndex = 0;
-    }
+        dry.prepare (LookaheadLimiter::lookaheadForRate (sampleRate) - 1);
 
     setSmoother (makeupGain, sampleRate, 0.05, 1.0f);
     setSmoother (stageInputGain, sampleRate, 0.02, 1.0f);
@@ -166,10 +276,7 @@ void DynamicsModule::reset()
     multiband.reset();
 
     for (auto& dry : dryDelays)
-    {
-        std::fill (dry.line.begin(), dry.line.end(), 0.0f);
-        dry.writeIndex = 0;
-    }
+        dry.clear();
 
     publish ({}, true);
 }
@@ -223,8 +330,8 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
     setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
-void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, const DynamicsSettings& settings,
-                                   const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare,
+void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, DynamicsSettings settings,
+                                   CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
                                    float* reductions) noexcept
 {
     // In locals for the quiet frames' loops below, where the reductions stored might otherwise
@@ -391,13 +498,11 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         auto* x1 = first + start;
         auto* x2 = stereo ? second + start : nullptr;
 
-        float dry1[kChunk], dry2[kChunk], y1[kChunk], y2[kChunk], wetMix[kChunk], stageGain[kChunk];
+        float y1[kChunk], y2[kChunk], wetMix[kChunk], stageGain[kChunk];
         float reduction[kChunk], stageFactor[kChunk];
 
-        dryDelays[0].process (x1, dry1, count, dryDelay);
-
-        if (stereo)
-            dryDelays[1].process (x2, dry2, count, dryDelay);
+        const auto* dry1 = dryDelays[0].process (x1, count, dryDelay);
+        const auto* dry2 = stereo ? dryDelays[1].process (x2, count, dryDelay) : nullptr;
 
         fillSteps (makeupGain, stageGain, count);
         fillSteps (stageInputGain, y1, count);      // y1 holds the stage input gains for the moment
@@ -448,23 +553,34 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         {
             limiter.processBlock (y1, stereo ? y2 : nullptr, count, ceilingGain, c.limiterRelease, stageFactor);
 
-            auto active = readings.stageActive;
-
             for (int i = 0; i < count; ++i)
             {
                 const auto gain = stageFactor[i];
-                stageFactor[i] = gain < 0.9999f ? std::max (gain, 1.0e-7f) : 1.0f;
-                active = active || stageFactor[i] < kStageActiveGain;
+                const auto floored = std::max (gain, 1.0e-7f);
+                stageFactor[i] = gain < 0.9999f ? floored : 1.0f;
             }
 
-            readings.stageActive = active;
+            // Counted rather than or-ed, and in a loop of its own, so that neither needs a branch.
+            int activeFrames = 0;
+
+            for (int i = 0; i < count; ++i)
+                activeFrames += stageFactor[i] < kStageActiveGain ? 1 : 0;
+
+            readings.stageActive = readings.stageActive || activeFrames > 0;
         }
         else
         {
+            float z1s[kChunk], z2s[kChunk];
+            softClipBlock (y1, z1s, count, ceilingGain, settings.clipSoft);
+
+            if (stereo)
+                softClipBlock (y2, z2s, count, ceilingGain, settings.clipSoft);
+            else
+                std::copy (y2, y2 + count, z2s);
+
             for (int i = 0; i < count; ++i)
             {
-                const auto z1 = softClipSample (y1[i], ceilingGain, settings.clipSoft);
-                const auto z2 = stereo ? softClipSample (y2[i], ceilingGain, settings.clipSoft) : y2[i];
+                const auto z1 = z1s[i], z2 = z2s[i];
                 const auto before = std::max (std::abs (y1[i]), std::abs (y2[i]));
                 const auto after = std::max (std::abs (z1), std::abs (z2));
                 stageFactor[i] = 1.0f;
@@ -480,37 +596,45 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             }
         }
 
-        auto peak = readings.outputPeak;
-
         for (int i = 0; i < count; ++i)
-        {
             x1[i] = (1.0f - wetMix[i]) * dry1[i] + wetMix[i] * y1[i];
-            peak = std::max (peak, std::abs (x1[i]));
-        }
+
+        readings.outputPeak = pickInLanes<Pick::largest, true> (x1, count, readings.outputPeak);
 
         if (stereo)
         {
             for (int i = 0; i < count; ++i)
-            {
                 x2[i] = (1.0f - wetMix[i]) * dry2[i] + wetMix[i] * y2[i];
-                peak = std::max (peak, std::abs (x2[i]));
-            }
+
+            readings.outputPeak = pickInLanes<Pick::largest, true> (x2, count, readings.outputPeak);
         }
 
-        readings.outputPeak = peak;
-
-        // In a local: the readings go out to publish, so the compiler keeps them in memory.
-        auto maxReductionDb = readings.maxReductionDb;
+        // The frames the compressor reduces count with a stage factor of 1, which lowers no
+        // smallest factor (all are at most 1), and the others with a summed reduction of -inf,
+        // which raises no largest sum: neither then needs a branch, and only the chunks that
+        // hold reduced frames the logarithms.
+        float unreducedFactors[kChunk];
+        int reducedFrames = 0;
 
         for (int i = 0; i < count; ++i)
         {
-            if (reduction[i] != 0.0f)
-                maxReductionDb = std::max (maxReductionDb, stageReductionDb (stageFactor[i]) + reduction[i]);
-            else
-                lowestStageFactor = std::min (lowestStageFactor, stageFactor[i]);
+            const auto reduced = reduction[i] != 0.0f;
+            unreducedFactors[i] = reduced ? 1.0f : stageFactor[i];
+            reducedFrames += reduced ? 1 : 0;
         }
 
-        readings.maxReductionDb = maxReductionDb;
+        lowestStageFactor = pickInLanes<Pick::smallest, false> (unreducedFactors, count, lowestStageFactor);
+
+        if (reducedFrames > 0)
+        {
+            float summedDb[kChunk];
+
+            for (int i = 0; i < count; ++i)
+                summedDb[i] = reduction[i] != 0.0f ? stageReductionDb (stageFactor[i]) + reduction[i]
+                                                   : -std::numeric_limits<float>::infinity();
+
+            readings.maxReductionDb = pickInLanes<Pick::largest, false> (summedDb, count, readings.maxReductionDb);
+        }
     }
 
     readings.maxReductionDb = std::max (readings.maxReductionDb, stageReductionDb (lowestStageFactor));

@@ -64,6 +64,10 @@ float compressorGain (float levelDb, float thresholdDb, float kneeDb, float rati
 // softness 0 is a hard clip.
 float softClipSample (float x, float ceilingGain, float softness) noexcept;
 
+// softClipSample of each of in[0..n), n <= 64, into out (which may be in): the same floats bit for
+// bit, with the tanh of the samples over the knee taken together.
+void softClipBlock (const float* in, float* out, int n, float ceilingGain, float softness) noexcept;
+
 // One-pole coefficient exp(-1 / (T fs)) for a time T in ms (at least 0.01 ms).
 float timeCoefficient (float milliseconds, double sampleRate) noexcept;
 
@@ -111,19 +115,28 @@ private:
         float attack, release, fastRelease, slowRelease, detector, limiterRelease;
     };
 
+    // The samples in order: the `history` before the write index are the ones a delay reads.
+    // When the line is full they move back to its start, so that reads and writes run straight
+    // through memory.
     struct DryDelay
     {
         std::vector<float> line;
-        int writeIndex = 0;
+        int history = 0, writeIndex = 0;
 
-        // Writes n samples in and reads each back `delay` samples later.
-        void process (const float* in, float* out, int n, int delay) noexcept;
+        void prepare (int maxDelay);
+        void clear() noexcept;
+
+        // Writes n <= kChunk samples in; returns them as they were `delay` samples earlier, valid
+        // until the next call.
+        const float* process (const float* in, int n, int delay) noexcept;
     };
 
     void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
-    // The compressor's reduction in dB after each of `count` frames (x2 null for mono).
-    void detectLevels (const float* x1, const float* x2, int count, const DynamicsSettings& settings,
-                       const CompressorVoicing& voicing, const Coefficients& c, float quietMeanSquare,
+    // The compressor's reduction in dB after each of `count` frames (x2 null for mono). The
+    // settings and voicing come by value: as copies no store of a reduction can reach, the gain
+    // curve's constants are worked out once for the chunk rather than per frame.
+    void detectLevels (const float* x1, const float* x2, int count, DynamicsSettings settings,
+                       CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
                        float* reductions) noexcept;
     static float quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept;
     void publish (const DynamicsMeterReadings& readings, bool multi) noexcept;

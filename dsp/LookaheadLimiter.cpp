@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 int LookaheadLimiter::lookaheadForRate (double sampleRate) noexcept
 {
     // Two milliseconds of look-ahead.
@@ -19,8 +23,8 @@ void LookaheadLimiter::prepare (double sampleRate)
     windowSize = lookahead;
     window.assign ((size_t) windowSize, 1.0f);
 
-    firstDelay.assign ((size_t) lookahead + 1, 0.0f);
-    secondDelay.assign ((size_t) lookahead + 1, 0.0f);
+    firstDelay.assign ((size_t) (lookahead - 1 + kDelaySpan), 0.0f);
+    secondDelay.assign ((size_t) (lookahead - 1 + kDelaySpan), 0.0f);
 
     reset();
 }
@@ -38,26 +42,25 @@ void LookaheadLimiter::reset() noexcept
 
     std::fill (firstDelay.begin(), firstDelay.end(), 0.0f);
     std::fill (secondDelay.begin(), secondDelay.end(), 0.0f);
-    firstWriteIndex = secondWriteIndex = 0;
+    firstWriteIndex = secondWriteIndex = lookahead - 1;
 
     envelope = 1.0f;
     samplesAtRest = 0;
-    restingGain = 1.0f;
 }
 
 void LookaheadLimiter::processBlock (float* first, float* second, int n, float ceilingGain, float releaseCoefficient,
                                      float* gains) noexcept
 {
-    constexpr int chunk = 64;
     const auto riseCoefficient = 1.0f - releaseCoefficient;
 
-    for (int start = 0; start < n; start += chunk)
+    for (int start = 0; start < n; start += kChunk)
     {
-        const auto frames = std::min (chunk, n - start);
+        const auto frames = std::min (kChunk, n - start);
         auto* a = first + start;
         auto* b = second != nullptr ? second + start : nullptr;
         auto* g = gains + start;
-        float peaks[chunk], targets[chunk];
+        float peaks[kChunk], targets[kChunk];
+        double sums[kChunk];
 
         if (b != nullptr)
             for (int i = 0; i < frames; ++i)
@@ -76,7 +79,7 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
             for (int i = 0; i < frames; ++i)
                 targets[i] = peaks[i] > ceilingGain ? ceilingGain / std::max (peaks[i], 1.0e-9f) : 1.0f;
 
-        // The state in locals, so that the stores of the gains need not reload it.
+        // The state in locals, so that the stores of the sums need not reload it.
         auto* run = runGains.data();
         auto* tails = previousRunTails.data();
         auto* windowValue = window.data();
@@ -84,8 +87,9 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
         auto sum = windowSum;
         auto position = runPosition, index = windowIndex, atRest = samplesAtRest;
         auto minimum = runMinimum;
-        auto held = restingGain;
 
+        // Only the recursions run frame by frame; each frame's gain comes from the window's sum
+        // after it, in a pass of its own below, so that the divisions overlap.
         for (int i = 0; i < frames; ++i)
         {
             const auto target = targets[i];
@@ -106,7 +110,7 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
                 // Every gain in the window is 1: the envelope stays 1 and the window and its
                 // sum keep their ones.
                 index = index + 1 == windowSize ? 0 : index + 1;
-                g[i] = held;
+                sums[i] = sum;
                 continue;
             }
 
@@ -116,11 +120,9 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
             sum += (double) env - (double) windowValue[index];
             windowValue[index] = env;
             index = index + 1 == windowSize ? 0 : index + 1;
-            const auto gain = (float) std::min (std::max (sum / windowSize, 0.0), 1.0);
+            sums[i] = sum;
 
             atRest = env == 1.0f ? atRest + 1 : 0;
-            held = gain;
-            g[i] = gain;
         }
 
         envelope = env;
@@ -129,7 +131,8 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
         runMinimum = minimum;
         windowIndex = index;
         samplesAtRest = atRest;
-        restingGain = held;
+
+        averageGains (sums, g, frames, (double) windowSize);
 
         delayBlock (firstDelay, firstWriteIndex, a, g, frames);
 
@@ -138,19 +141,46 @@ void LookaheadLimiter::processBlock (float* first, float* second, int n, float c
     }
 }
 
+void LookaheadLimiter::averageGains (const double* sums, float* gains, int n, double windowLength) noexcept
+{
+    int i = 0;
+
+#if defined (__SSE2__)
+    // Two frames at a time. maxpd (b, a) and minpd (b, a) are std::max (a, b) and std::min (a, b)
+    // to the bit, NaN and signed zeros included, as each returns its second operand when the
+    // comparison fails.
+    const auto size = _mm_set1_pd (windowLength), zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0);
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const auto average = _mm_div_pd (_mm_loadu_pd (sums + i), size);
+        const auto gain = _mm_min_pd (one, _mm_max_pd (zero, average));
+        _mm_store_sd (reinterpret_cast<double*> (gains + i), _mm_castps_pd (_mm_cvtpd_ps (gain)));
+    }
+#endif
+
+    for (; i < n; ++i)
+        gains[i] = (float) std::min (std::max (sums[i] / windowLength, 0.0), 1.0);
+}
+
 void LookaheadLimiter::delayBlock (std::vector<float>& line, int& writeIndex, float* io, const float* gains, int n) noexcept
 {
-    const auto length = (int) line.size();
-    const auto d = std::min (lookahead - 1, length - 1);
+    const auto delay = lookahead - 1;
     auto* data = line.data();
 
-    for (int i = 0; i < n; ++i)
+    if (writeIndex + n > (int) line.size())
     {
-        data[writeIndex] = io[i];
-        const auto r = writeIndex - d;
-        io[i] = gains[i] * data[r < 0 ? r + length : r];
-        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+        std::copy (data + writeIndex - delay, data + writeIndex, data);
+        writeIndex = delay;
     }
+
+    auto* in = data + writeIndex;
+    std::copy (io, io + n, in);
+
+    for (int i = 0; i < n; ++i)
+        io[i] = gains[i] * in[i - delay];
+
+    writeIndex += n;
 }
 
 float LookaheadLimiter::processSampleGain (float& first, float* second, float ceilingGain, float releaseCoefficient) noexcept

@@ -35,7 +35,14 @@ public:
     static int lookaheadForRate (double sampleRate) noexcept;
 
 private:
+    // The gain of each frame from the window's sum after it: sum / windowSize, clamped to [0, 1].
+    static void averageGains (const double* sums, float* gains, int n, double windowLength) noexcept;
+
+    // Delays n <= kChunk frames by lookahead - 1 and applies the gains to them.
     void delayBlock (std::vector<float>& line, int& writeIndex, float* io, const float* gains, int n) noexcept;
+
+    static constexpr int kChunk = 64;                 // frames each pass of processBlock takes
+    static constexpr int kDelaySpan = 16 * kChunk;    // frames written before a delay line moves back
 
     // The sliding minimum of the needed gains over the last `lookahead` frames, kept by runs of
     // `lookahead` frames: the minimum of the run so far, and for each position of the run before
@@ -52,14 +59,16 @@ private:
     double windowSum = 0.0;
     int windowSize = 0, windowIndex = 0;
 
+    // Each delay line holds its samples in order: the lookahead - 1 before the write index are
+    // the ones still to come out. When the line is full they move back to its start, so that
+    // reads and writes run straight through memory.
     std::vector<float> firstDelay, secondDelay;
     int firstWriteIndex = 0, secondWriteIndex = 0;
 
     int lookahead = 96;
     float envelope = 1.0f;
 
-    // Frames for which the envelope has been 1, and the gain then: after a whole window of
-    // them every gain in the window is 1 and the state only moves on.
+    // Frames for which the envelope has been 1: after a whole window of them every gain in the
+    // window is 1 and the state only moves on.
     int samplesAtRest = 0;
-    float restingGain = 1.0f;
 };

@@ -1,12 +1,14 @@
 #include "dsp/DynamicsModule.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FloatBits.h"
 #include "support/ModuleRunner.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -118,6 +120,51 @@ TEST (DynamicsCurves, SoftClipPassesBelowTheKneeAndBendsTowardTheCeiling)
 
     for (const auto x : { 3.0f, 100.0f, -1.0e30f })
         EXPECT_LE (std::abs (softClipSample (x, 0.8f, 0.5f)), 0.8f);
+}
+
+TEST (DynamicsCurves, TheClipperBlockGivesTheBitsOfTheSampleBySampleClip)
+{
+    // Samples below, at, just around and far over the knee, both signs, zeros, non-finite ones,
+    // and for softness 0 and a width under the hard-clip limit the sample-by-sample path.
+    std::vector<float> inputs = { 0.0f, -0.0f, 1.0e-30f, 0.3f, -0.65f, 0.65f, 0.9f, -1.2f, 5.0f, -1.0e30f,
+                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN() };
+    const auto noise = signals::noise (256, 1.5f, 21);
+    inputs.insert (inputs.end(), noise.begin(), noise.end());
+
+    for (const auto ceiling : { 1.0f, 0.5f, 0.0f })
+    {
+        for (const auto softness : { 0.0f, 1.0e-7f, 0.35f, 1.0f, 3.0f, -0.5f })
+        {
+            const auto knee = (1.0f - juce::jlimit (0.0f, 1.0f, softness)) * ceiling;
+
+            for (const auto x : { knee, std::nextafter (knee, 0.0f), std::nextafter (knee, 2.0f), -knee })
+                inputs.push_back (x);
+
+            for (const auto length : { 1, 7, 64 })
+            {
+                for (size_t start = 0; start + (size_t) length <= inputs.size(); start += (size_t) length)
+                {
+                    float out[64];
+                    softClipBlock (inputs.data() + start, out, length, ceiling, softness);
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto x = inputs[start + (size_t) i];
+                        ASSERT_EQ (floatBits::bitsOf (out[i]), floatBits::bitsOf (softClipSample (x, ceiling, softness)))
+                            << x << " ceiling " << ceiling << " softness " << softness << " length " << length;
+                    }
+                }
+            }
+
+            // In place.
+            auto copy = std::vector<float> (inputs.begin(), inputs.begin() + 64);
+            softClipBlock (copy.data(), copy.data(), 64, ceiling, softness);
+
+            for (size_t i = 0; i < copy.size(); ++i)
+                ASSERT_EQ (floatBits::bitsOf (copy[i]), floatBits::bitsOf (softClipSample (inputs[i], ceiling, softness)));
+        }
+    }
 }
 
 TEST (DynamicsCurves, TimesLatencyAndDominantBand)
@@ -298,6 +345,46 @@ TEST_F (DynamicsTest, MixZeroIsTheDryInputAlignedWithTheStage)
         const auto out = run (input);
         const auto expected = delayedBy (input, stage == 0 ? kLatency48k : 0);
         EXPECT_EQ (signals::firstDifference (from (out, kMixRampSamples), from (expected, kMixRampSamples)), -1) << stage;
+    }
+}
+
+TEST_F (DynamicsTest, TheDryPathStaysTheInputAtTheStageLatencyAcrossSwitchesAndLongRuns)
+{
+    // At mix 0 the output is the dry path: the input as late as the stage of each block makes it,
+    // over runs long enough for the delay line to move back many times, in blocks of every kind
+    // of length, with the stage switched back and forth.
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        for (const auto channels : { 1, 2 })
+        {
+            dynamics.prepare (rate);
+            settings = {};
+            settings.mix = 0.0f;
+            const auto input = signals::noise (40000, 0.8f, 19);
+            std::vector<float> out, expected;
+            const int sizes[] = { 1, 7, 64, 333, 1000, 2048, 65 };
+            size_t start = 0;
+
+            for (int block = 0; start < input.size(); ++block)
+            {
+                const auto n = std::min ((size_t) sizes[block % 7], input.size() - start);
+                settings.stage = (block / 3) % 2;
+                const auto delay = settings.stage == 0 ? (size_t) lookaheadLatencySamples (rate) : 0;
+
+                auto buffer = signals::makeBuffer ({ input.begin() + (long) start, input.begin() + (long) (start + n) }, channels);
+                dynamics.process (buffer, settings);
+                signals::append (out, buffer, channels - 1);
+
+                for (auto i = start; i < start + n; ++i)
+                    expected.push_back (i >= delay ? input[i - delay] : 0.0f);
+
+                start += n;
+            }
+
+            // After the mix's 20 ms ramp from 1.
+            const auto ramp = (int) (0.02 * rate);
+            EXPECT_EQ (signals::firstDifference (from (out, ramp), from (expected, ramp)), -1) << rate << " channels " << channels;
+        }
     }
 }
 
