@@ -1,6 +1,7 @@
 #include "dsp/MultibandCompressor.h"
 
 #include "dsp/ChannelPair.h"
+#include "dsp/WideExpLogFloat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,7 +255,9 @@ void MultibandCompressor::applyBandBlock (Band& band, const float* x, float* y, 
     float logs[kMaxBlock];
 
     for (int i = 0; i < numSamples; ++i)
-        logs[i] = std::log (std::max (std::abs (x[2 * i]), kLevelFloor));
+        logs[i] = std::max (std::abs (x[2 * i]), kLevelFloor);
+
+    wideExpLogFloat::log (logs, logs, numSamples);
 
     const auto c = band.detectorCoefficient;
     auto levelDb = band.levelDb, gainDb = band.gainDb;
@@ -284,8 +287,15 @@ void MultibandCompressor::applyBandBlock (Band& band, const float* x, float* y, 
     band.levelDb = levelDb;
     band.gainDb = band.shownGainDb = gainDb;
 
+    float factors[kMaxBlock];
+
     for (int i = 0; i < numSamples; ++i)
-        y[i] = gains[i] == 0.0f ? x[2 * i] : std::exp (gains[i] * kNepersPerDecibel) * x[2 * i];
+        factors[i] = gains[i] * kNepersPerDecibel;
+
+    wideExpLogFloat::exp (factors, factors, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        y[i] = gains[i] == 0.0f ? x[2 * i] : factors[i] * x[2 * i];
 }
 
 void MultibandCompressor::processBlock (float* first, float* second, int numSamples, const float* depth,
