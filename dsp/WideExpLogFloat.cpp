@@ -110,13 +110,16 @@ namespace
         return _mm256_set_m128 (high, low);
     }
 
-    // log of four floats 2^k z (z, k and the table index already found), rounded back to float.
-    QUORVEL_FMA_KERNEL inline __m128 logHalf (__m128 z, __m128i k, __m128i index) noexcept
+    // log of four floats 2^k z (z, k and the table entries' indices already found), rounded
+    // back to float. Each entry's 1/c and log (c) come in one load, faster here than gathers.
+    QUORVEL_FMA_KERNEL inline __m128 logHalf (__m128 z, __m128i k, const int* index) noexcept
     {
         const auto* table = reinterpret_cast<const double*> (kLogTable);
-        const auto pairIndex = _mm_slli_epi32 (index, 1);
-        const auto invc = _mm256_i32gather_pd (table, pairIndex, 8);
-        const auto logc = _mm256_i32gather_pd (table + 1, pairIndex, 8);
+        const auto entry = [table, index] (int lane) { return _mm_load_pd (table + 2 * index[lane]); };
+        const auto firstAndThird = _mm256_insertf128_pd (_mm256_castpd128_pd256 (entry (0)), entry (2), 1);
+        const auto secondAndFourth = _mm256_insertf128_pd (_mm256_castpd128_pd256 (entry (1)), entry (3), 1);
+        const auto invc = _mm256_unpacklo_pd (firstAndThird, secondAndFourth);
+        const auto logc = _mm256_unpackhi_pd (firstAndThird, secondAndFourth);
         const auto kd = _mm256_cvtepi32_pd (k);
         const auto zd = _mm256_cvtps_pd (z);
 
@@ -143,9 +146,10 @@ namespace
         const auto k = _mm256_srai_epi32 (tmp, 23);
         const auto z = _mm256_castsi256_ps (_mm256_sub_epi32 (ix, _mm256_and_si256 (tmp, _mm256_set1_epi32 ((int) 0xff800000u))));
 
-        const auto low = logHalf (_mm256_castps256_ps128 (z), _mm256_castsi256_si128 (k), _mm256_castsi256_si128 (index));
-        const auto high = logHalf (_mm256_extractf128_ps (z, 1), _mm256_extracti128_si256 (k, 1),
-                                   _mm256_extracti128_si256 (index, 1));
+        alignas (32) int indices[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (indices), index);
+        const auto low = logHalf (_mm256_castps256_ps128 (z), _mm256_castsi256_si128 (k), indices);
+        const auto high = logHalf (_mm256_extractf128_ps (z, 1), _mm256_extracti128_si256 (k, 1), indices + 4);
         const auto one = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (ix, _mm256_set1_epi32 (0x3f800000)));
         return _mm256_andnot_ps (one, _mm256_set_m128 (high, low));
     }
@@ -153,43 +157,55 @@ namespace
     // Runs exp8 or log8 over n values eight at a time, the last few padded with a value that
     // takes the kernel's own road, and sends the lanes it flags to the library.
     template <bool isLog>
+    QUORVEL_FMA_KERNEL inline __m256 kernel (__m256 v, int& others) noexcept
+    {
+        return isLog ? log8 (v, others) : exp8 (v, others);
+    }
+
+    // Lanes of v the kernel flagged, through the library.
+    template <bool isLog>
+    QUORVEL_FMA_KERNEL void libraryLanes (__m256 v, int others, float* out) noexcept
+    {
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, v);
+
+        for (int j = 0; others != 0; ++j, others >>= 1)
+            if ((others & 1) != 0)
+                out[j] = isLog ? std::log (lanes[j]) : std::exp (lanes[j]);
+    }
+
+    // Runs exp8 or log8 over n values eight at a time, the last few padded with a value that
+    // takes the kernel's own road, and sends the lanes it flags to the library.
+    template <bool isLog>
     QUORVEL_FMA_KERNEL inline void runWide (const float* x, float* out, int n) noexcept
     {
-        const auto padding = isLog ? 1.0f : 0.0f;
+        int i = 0;
 
-        for (int i = 0; i < n; i += 8)
+        for (; i + 8 <= n; i += 8)
         {
-            const auto count = n - i < 8 ? n - i : 8;
+            int others = 0;
+            const auto v = _mm256_loadu_ps (x + i);
+            _mm256_storeu_ps (out + i, kernel<isLog> (v, others));
+
+            if (others != 0)
+                libraryLanes<isLog> (v, others, out + i);
+        }
+
+        if (i < n)
+        {
+            const auto count = n - i;
             alignas (32) float lanes[8];
 
-            if (count == 8)
-            {
-                _mm256_store_ps (lanes, _mm256_loadu_ps (x + i));
-            }
-            else
-            {
-                for (int j = 0; j < 8; ++j)
-                    lanes[j] = j < count ? x[i + j] : padding;
-            }
+            for (int j = 0; j < 8; ++j)
+                lanes[j] = j < count ? x[i + j] : (isLog ? 1.0f : 0.0f);
 
             int others = 0;
             const auto v = _mm256_load_ps (lanes);
-            const auto y = isLog ? log8 (v, others) : exp8 (v, others);
+            _mm256_store_ps (lanes, kernel<isLog> (v, others));
+            std::memcpy (out + i, lanes, sizeof (float) * (size_t) count);
 
-            if (count == 8)
-            {
-                _mm256_storeu_ps (out + i, y);
-            }
-            else
-            {
-                alignas (32) float results[8];
-                _mm256_store_ps (results, y);
-                std::memcpy (out + i, results, sizeof (float) * (size_t) count);
-            }
-
-            for (int j = 0; others != 0; ++j, others >>= 1)
-                if ((others & 1) != 0)
-                    out[i + j] = isLog ? std::log (lanes[j]) : std::exp (lanes[j]);
+            if (others != 0)
+                libraryLanes<isLog> (v, others, out + i);
         }
     }
 
