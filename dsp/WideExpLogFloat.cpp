@@ -1,5 +1,7 @@
 #include "dsp/WideExpLogFloat.h"
 
+#include "dsp/LibraryMatch.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -224,9 +226,7 @@ namespace
     // and across the arguments of both that the kernels take.
     bool libraryMatches() noexcept
     {
-        __builtin_cpu_init();
-
-        if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
+        if (! libraryMatch::fmaBuildsChosen())
             return false;
 
         constexpr int count = 4096;
@@ -240,29 +240,18 @@ namespace
             return (float) (state >> 8) * 0x1.0p-24f;
         };
 
-        const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
-
         for (int i = 0; i < count; ++i)
             in[i] = i < 1024 ? 0.021660849f * ((float) (i - 512) + next())      // every table entry, 32 times over
                              : -103.0f + 190.0f * next();
 
-        expWide (in, out, count);
-
-        for (int i = 0; i < count; ++i)
-            if (! same (out[i], std::exp (in[i])))
-                return false;
+        if (! libraryMatch::sameBits (in, out, count, expWide, [] (float x) { return std::exp (x); }))
+            return false;
 
         for (int i = 0; i < count; ++i)
             in[i] = i < 1024 ? 0.7f + 0.7f * ((float) i + next()) / 1024.0f   // every table entry, 64 times over
                              : std::ldexp (1.0f + next(), (int) (next() * 250.0f) - 125);
 
-        logWide (in, out, count);
-
-        for (int i = 0; i < count; ++i)
-            if (! same (out[i], std::log (in[i])))
-                return false;
-
-        return true;
+        return libraryMatch::sameBits (in, out, count, logWide, [] (float x) { return std::log (x); });
     }
 
     const bool available = libraryMatches();

@@ -1,4 +1,5 @@
 #include "dsp/WideExpLogFloat.h"
+#include "dsp/LibraryMatch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,7 +10,12 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
+
+#if defined (__GLIBC__)
+ #include <gnu/libc-version.h>
+#endif
 
 namespace
 {
@@ -194,3 +200,15 @@ TEST (WideExpLogFloat, SwitchedOffCallsTheLibrary)
     wideExpLogFloat::setEnabled (true);
     EXPECT_EQ (wideExpLogFloat::enabled(), wasOn);
 }
+
+#if defined (__GLIBC__)
+// Where the C library is the build the kernels repeat, they must be on: otherwise the tests
+// above skip and the callers lose the speed without a sign.
+TEST (WideExpLogFloat, RunsWhereTheLibraryIsTheOneItRepeats)
+{
+    if (! libraryMatch::fmaBuildsChosen() || std::string (gnu_get_libc_version()) != "2.36")
+        GTEST_SKIP() << "another processor or C library";
+
+    EXPECT_TRUE (wideExpLogFloat::enabled());
+}
+#endif
