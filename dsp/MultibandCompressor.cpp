@@ -1,6 +1,7 @@
 #include "dsp/MultibandCompressor.h"
 
 #include "dsp/ChannelPair.h"
+#include "dsp/VectorisedLoop.h"
 #include "dsp/WideExpLogFloat.h"
 
 #include <algorithm>
@@ -387,7 +388,7 @@ void MultibandCompressor::process (float& first, float& second, bool stereo, flo
 // high-pass sections in the same vector. All three crossovers take their steps in one loop, so
 // that their recursions' chains of dependent steps overlap. Frame i's bands land at
 // frames + 6 i: the low band's pair of channels, the mid's, the high's.
-void MultibandCompressor::crossoverBlock (const float* in, float* frames, int numSamples, bool stereo) noexcept
+QUORVEL_WIDE_VECTORS void MultibandCompressor::crossoverBlock (const float* in, float* frames, int numSamples, bool stereo) noexcept
 {
     const auto sections = [] (CrossoverSet* sets, int stage)
     {
@@ -427,7 +428,7 @@ void MultibandCompressor::crossoverBlock (const float* in, float* frames, int nu
 // first, then the two recursions with the bands side by side in the lanes of two vectors, then
 // the exponentials. A mono block runs the second channel's lanes on silence and keeps nothing
 // of them.
-void MultibandCompressor::bandsBlock (const float* frames, float* first, float* second, int numSamples,
+QUORVEL_WIDE_VECTORS void MultibandCompressor::bandsBlock (const float* frames, float* first, float* second, int numSamples,
                                       const float* depth, float* reduction) noexcept
 {
     const auto stereo = second != nullptr;
