@@ -211,8 +211,11 @@ namespace
             target = select (level > upper, down, target);
             target = select (level >= FloatQuad (kGateDb), target, 0.0f) * depth;
 
-            const auto attacking = gain > target;
-            gain = select (attacking, attackWeight, releaseWeight) * target + select (attacking, attack, release) * gain;
+            // Both ways of the follower's step, then the one its choice takes: the comparison
+            // then runs beside the steps instead of before them.
+            const auto attacked = attackWeight * target + attack * gain;
+            const auto released = releaseWeight * target + release * gain;
+            gain = select (gain > target, attacked, released);
             return gain;
         }
 
