@@ -436,13 +436,18 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
             detectLevels (x1, x2, count, settings, voicing, c, quiet, reduction);
 
-            // decibelsToGain (-r), its exponentials taken over the chunk at once.
+            // decibelsToGain (-r), its exponentials taken at once over the chunk from the first
+            // frame that has a reduction (none at all while the compressor rests).
             float gains[kChunk];
+            int firstReduced = 0;
 
-            for (int i = 0; i < count; ++i)
+            while (firstReduced < count && reduction[firstReduced] == 0.0f)
+                ++firstReduced;
+
+            for (int i = firstReduced; i < count; ++i)
                 gains[i] = -reduction[i] * kNepersPerDecibel;
 
-            wideExpLogFloat::exp (gains, gains, count);
+            wideExpLogFloat::exp (gains + firstReduced, gains + firstReduced, count - firstReduced);
 
             for (int i = 0; i < count; ++i)
             {
