@@ -129,13 +129,13 @@ namespace
         FloatQuad b0, b1, b2, a1, a2, s1, s2;
 
         template <typename Section>
-        static FloatQuad lanes (const Section* const (&s)[4], float Section::*member) noexcept
+        static FloatQuad lanes (const std::array<Section*, 4>& s, float Section::*member) noexcept
         {
             return { s[0]->*member, s[1]->*member, s[2]->*member, s[3]->*member };
         }
 
         template <typename Section>
-        explicit SectionQuad (const Section* const (&s)[4]) noexcept
+        explicit SectionQuad (const std::array<Section*, 4>& s) noexcept
             : b0 (lanes (s, &Section::b0)), b1 (lanes (s, &Section::b1)), b2 (lanes (s, &Section::b2)),
               a1 (lanes (s, &Section::a1)), a2 (lanes (s, &Section::a2)), s1 (lanes (s, &Section::s1)),
               s2 (lanes (s, &Section::s2))
@@ -152,14 +152,14 @@ namespace
 
         // A mono run leaves the second channel's states as they were.
         template <typename Section>
-        void keep (Section* const (&s)[4], bool stereo) const noexcept
+        void keep (const std::array<Section*, 4>& s, bool stereo) const noexcept
         {
-            for (int lane = 0; lane < 4; ++lane)
+            for (size_t lane = 0; lane < 4; ++lane)
             {
                 if (stereo || lane % 2 == 0)
                 {
-                    s[lane]->s1 = s1.lane (lane);
-                    s[lane]->s2 = s2.lane (lane);
+                    s[lane]->s1 = s1.lane ((int) lane);
+                    s[lane]->s2 = s2.lane ((int) lane);
                 }
             }
         }
@@ -174,19 +174,19 @@ namespace
         FloatQuad attack, release, attackWeight, releaseWeight;
 
         template <typename Band, typename Value>
-        static FloatQuad lanes (const Band* const (&b)[4], Value value) noexcept
+        static FloatQuad lanes (const std::array<Band*, 4>& b, Value value) noexcept
         {
             return { value (*b[0]), value (*b[1]), value (*b[2]), value (*b[3]) };
         }
 
         template <typename Band>
-        static FloatQuad lanes (const Band* const (&b)[4], float Band::*member) noexcept
+        static FloatQuad lanes (const std::array<Band*, 4>& b, float Band::*member) noexcept
         {
             return { b[0]->*member, b[1]->*member, b[2]->*member, b[3]->*member };
         }
 
         template <typename Band>
-        explicit BandLanes (const Band* const (&b)[4]) noexcept
+        explicit BandLanes (const std::array<Band*, 4>& b) noexcept
             : level (lanes (b, &Band::levelDb)), gain (lanes (b, &Band::gainDb)),
               levelWeight (lanes (b, [] (const Band& band) { return (1.0f - band.detectorCoefficient) * kDecibelsPerNeper; })),
               detector (lanes (b, &Band::detectorCoefficient)),
@@ -221,14 +221,14 @@ namespace
 
         // Lanes `used` (a bit each) go back to their bands.
         template <typename Band>
-        void keep (Band* const (&b)[4], int used) const noexcept
+        void keep (const std::array<Band*, 4>& b, int used) const noexcept
         {
-            for (int lane = 0; lane < 4; ++lane)
+            for (size_t lane = 0; lane < 4; ++lane)
             {
                 if (((used >> lane) & 1) != 0)
                 {
-                    b[lane]->levelDb = level.lane (lane);
-                    b[lane]->gainDb = b[lane]->shownGainDb = gain.lane (lane);
+                    b[lane]->levelDb = level.lane ((int) lane);
+                    b[lane]->gainDb = b[lane]->shownGainDb = gain.lane ((int) lane);
                 }
             }
         }
@@ -401,13 +401,7 @@ QUORVEL_WIDE_VECTORS void MultibandCompressor::crossoverBlock (const float* in, 
 
     const std::array<Section*, 4> all[6] = { sections (firstSplit, 0), sections (firstSplit, 1), sections (allpass, 0),
                                              sections (allpass, 1), sections (secondSplit, 0), sections (secondSplit, 1) };
-    const auto quad = [&all] (int i)
-    {
-        const Section* const lanes[4] = { all[i][0], all[i][1], all[i][2], all[i][3] };
-        return SectionQuad (lanes);
-    };
-
-    auto split0 = quad (0), split1 = quad (1), allpass0 = quad (2), allpass1 = quad (3), mid0 = quad (4), mid1 = quad (5);
+    SectionQuad split0 (all[0]), split1 (all[1]), allpass0 (all[2]), allpass1 (all[3]), mid0 (all[4]), mid1 (all[5]);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -421,16 +415,13 @@ QUORVEL_WIDE_VECTORS void MultibandCompressor::crossoverBlock (const float* in, 
     SectionQuad* const quads[6] = { &split0, &split1, &allpass0, &allpass1, &mid0, &mid1 };
 
     for (int q = 0; q < 6; ++q)
-    {
-        Section* const lanes[4] = { all[q][0], all[q][1], all[q][2], all[q][3] };
-        quads[q]->keep (lanes, stereo);
-    }
+        quads[q]->keep (all[q], stereo);
 }
 
 // applyBand over a block for every band of both channels: the logarithms of all of them
 // first, then the two recursions with the bands side by side in the lanes of two vectors, then
-// the exponentials. A mono block runs the second channel's lanes on silence and keeps nothing
-// of them.
+// the exponentials. A mono block runs the second channel's lanes on its silent input and keeps
+// nothing of them.
 QUORVEL_WIDE_VECTORS void MultibandCompressor::bandsBlock (const float* frames, float* first, float* second, int numSamples,
                                       const float* depth, float* reduction) noexcept
 {
@@ -447,14 +438,9 @@ QUORVEL_WIDE_VECTORS void MultibandCompressor::bandsBlock (const float* frames, 
     levels[count] = levels[count + 1] = 0.0f;
     wideExpLogFloat::log (levels, levels, count);
 
-    auto* const low = bands[0] + 0;
-    auto* const mid = bands[0] + 1;
-    auto* const high = bands[0] + 2;
-    Band* const lowAndMid[4] = { low, bands[1] + 0, mid, bands[1] + 1 };
-    Band* const highTwice[4] = { high, bands[1] + 2, high, bands[1] + 2 };
-    const Band* const lowAndMidLanes[4] = { lowAndMid[0], lowAndMid[1], lowAndMid[2], lowAndMid[3] };
-    const Band* const highLanes[4] = { highTwice[0], highTwice[1], highTwice[2], highTwice[3] };
-    BandLanes lowAndMidGains (lowAndMidLanes), highGains (highLanes);
+    const std::array<Band*, 4> lowAndMid { &bands[0][0], &bands[1][0], &bands[0][1], &bands[1][1] };
+    const std::array<Band*, 4> highTwice { &bands[0][2], &bands[1][2], &bands[0][2], &bands[1][2] };
+    BandLanes lowAndMidGains (lowAndMid), highGains (highTwice);
 
     for (int i = 0; i < numSamples; ++i)
     {
