@@ -33,6 +33,7 @@ set (QUORVEL_SOURCES
     dsp/SaturationModule.cpp
     dsp/SaturationCurves.cpp
     dsp/SaturationExpLog.cpp
+    dsp/WideExpLogFloat.cpp
     dsp/SaturationVoicing.cpp
     dsp/EqModule.cpp
     dsp/EqBandDesign.cpp

@@ -19,13 +19,12 @@ struct FloatPair
     FloatPair (float first, float second) noexcept : v (_mm_setr_ps (first, second, 0.0f, 0.0f)) {}
     explicit FloatPair (__m128 lanes) noexcept : v (lanes) {}
 
-    // The pair at p[0], p[1].
-    static FloatPair load (const float* p) noexcept
-    {
-        return FloatPair (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
-    }
+    // The pair at p[0], p[1]. Through the 64-bit integer load and store, which may alias any
+    // type: _mm_load_sd and _mm_store_sd read and write a double, which the compiler may move
+    // past float accesses to the same memory.
+    static FloatPair load (const float* p) noexcept { return FloatPair (_mm_castsi128_ps (_mm_loadu_si64 (p))); }
 
-    void store (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+    void store (float* p) const noexcept { _mm_storeu_si64 (p, _mm_castps_si128 (v)); }
 
     float first() const noexcept { return _mm_cvtss_f32 (v); }
     float second() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); }

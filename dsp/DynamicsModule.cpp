@@ -3,6 +3,7 @@
 #include "dsp/RoundedTanh.h"
 #include "dsp/RoundedTanhBlock.h"
 #include "dsp/SmoothedTarget.h"
+#include "dsp/WideExpLogFloat.h"
 
 #include <cmath>
 #include <limits>
@@ -406,14 +407,22 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
     detector.meanSquare = meanSquare;
 
     // 20 log10 of the RMS level, floored at -100 dB; below the knee the reduction is 0 whatever
-    // the level.
+    // the level. The logarithms are taken over the whole rest of the chunk at once (of 1 where
+    // the mean square is 0, whose level is the floor).
+    float logs[kChunk];
+
+    for (int i = start; i < count; ++i)
+        logs[i] = meanSquares[i] > 0.0f ? meanSquares[i] : 1.0f;
+
+    wideExpLogFloat::log (logs + start, logs + start, count - start);
+
     for (int i = start; i < count; ++i)
     {
         auto reduction = 0.0f;
 
         if (meanSquares[i] >= quietMeanSquare)
         {
-            const auto levelDb = meanSquares[i] > 0.0f ? std::max (0.5f * kDecibelsPerNeper * std::log (meanSquares[i]), kSilenceDb)
+            const auto levelDb = meanSquares[i] > 0.0f ? std::max (0.5f * kDecibelsPerNeper * logs[i], kSilenceDb)
                                                        : kSilenceDb;
             reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
         }
@@ -532,11 +541,24 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
             detectLevels (x1, x2, count, settings, voicing, c, quiet, reduction);
 
+            // decibelsToGain (-r), its exponentials taken at once over the chunk from the first
+            // frame that has a reduction (none at all while the compressor rests).
+            float gains[kChunk];
+            int firstReduced = 0;
+
+            while (firstReduced < count && reduction[firstReduced] == 0.0f)
+                ++firstReduced;
+
+            for (int i = firstReduced; i < count; ++i)
+                gains[i] = -reduction[i] * kNepersPerDecibel;
+
+            wideExpLogFloat::exp (gains + firstReduced, gains + firstReduced, count - firstReduced);
+
             for (int i = 0; i < count; ++i)
             {
                 const auto a = x1[i], b = stereo ? x2[i] : 0.0f;
                 const auto r = reduction[i];
-                const auto g = r != 0.0f ? decibelsToGain (-r) : 1.0f;
+                const auto g = r != 0.0f ? (-r > kSilenceDb ? gains[i] : 0.0f) : 1.0f;
                 y1[i] = r != 0.0f ? a * g : a;
                 y2[i] = r != 0.0f ? b * g : b;
             }

@@ -1,9 +1,13 @@
 #include "dsp/MultibandCompressor.h"
 
 #include "dsp/ChannelPair.h"
+#include "dsp/VectorisedLoop.h"
+#include "dsp/WideExpLogFloat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 
 namespace
@@ -19,19 +23,126 @@ namespace
     constexpr float kDecibelsPerNeper = 8.6858896f;     // 20 / ln 10
     constexpr float kNepersPerDecibel = 0.11512925f;    // ln 10 / 20
 
-    // Both channels' copies of one section side by side: the same steps as Section::process.
-    struct SectionPair
+    // Four lanes side by side, each operation the lane's own IEEE operation (as FloatPair's).
+    // The block code below keeps a pair of channels in each half.
+#if defined (__SSE2__)
+    struct QuadMask
     {
-        FloatPair b0, b1, b2, a1, a2, s1, s2;
+        __m128 m;
+    };
+
+    struct FloatQuad
+    {
+        __m128 v;
+
+        FloatQuad (float all) noexcept : v (_mm_set1_ps (all)) {}        // NOLINT: one value in every lane
+        FloatQuad (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
+        explicit FloatQuad (__m128 lanes) noexcept : v (lanes) {}
+
+        static FloatQuad load (const float* p) noexcept { return FloatQuad (_mm_loadu_ps (p)); }
+        void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+        // The pair at p in both halves; the low half's pair stored at p.
+        static FloatQuad twice (const float* p) noexcept
+        {
+            const auto pair = _mm_castsi128_ps (_mm_loadu_si64 (p));
+            return FloatQuad (_mm_movelh_ps (pair, pair));
+        }
+
+        void storeLow (float* p) const noexcept { _mm_storeu_si64 (p, _mm_castps_si128 (v)); }
+
+        FloatQuad lowTwice() const noexcept { return FloatQuad (_mm_movelh_ps (v, v)); }
+        FloatQuad highTwice() const noexcept { return FloatQuad (_mm_movehl_ps (v, v)); }
+
+        float lane (int i) const noexcept
+        {
+            float values[4];
+            _mm_storeu_ps (values, v);
+            return values[i];
+        }
+
+        friend FloatQuad operator+ (FloatQuad a, FloatQuad b) noexcept { return FloatQuad (_mm_add_ps (a.v, b.v)); }
+        friend FloatQuad operator- (FloatQuad a, FloatQuad b) noexcept { return FloatQuad (_mm_sub_ps (a.v, b.v)); }
+        friend FloatQuad operator* (FloatQuad a, FloatQuad b) noexcept { return FloatQuad (_mm_mul_ps (a.v, b.v)); }
+        friend FloatQuad operator- (FloatQuad a) noexcept { return FloatQuad (_mm_xor_ps (a.v, _mm_set1_ps (-0.0f))); }
+        friend QuadMask operator> (FloatQuad a, FloatQuad b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+        friend QuadMask operator< (FloatQuad a, FloatQuad b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+        friend QuadMask operator>= (FloatQuad a, FloatQuad b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+        friend QuadMask operator== (FloatQuad a, FloatQuad b) noexcept { return { _mm_cmpeq_ps (a.v, b.v) }; }
+
+        // std::min (a, b) in each lane: b < a ? b : a.
+        friend FloatQuad minimum (FloatQuad a, FloatQuad b) noexcept { return FloatQuad (_mm_min_ps (b.v, a.v)); }
+
+        friend FloatQuad select (QuadMask m, FloatQuad yes, FloatQuad no) noexcept
+        {
+            return FloatQuad (_mm_or_ps (_mm_and_ps (m.m, yes.v), _mm_andnot_ps (m.m, no.v)));
+        }
+    };
+#else
+    struct QuadMask
+    {
+        bool m[4];
+    };
+
+    struct FloatQuad
+    {
+        float v[4];
+
+        FloatQuad (float all) noexcept : v { all, all, all, all } {}       // NOLINT: one value in every lane
+        FloatQuad (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
+
+        static FloatQuad load (const float* p) noexcept { return { p[0], p[1], p[2], p[3] }; }
+        void store (float* p) const noexcept { std::copy (v, v + 4, p); }
+        static FloatQuad twice (const float* p) noexcept { return { p[0], p[1], p[0], p[1] }; }
+        void storeLow (float* p) const noexcept { std::copy (v, v + 2, p); }
+        FloatQuad lowTwice() const noexcept { return { v[0], v[1], v[0], v[1] }; }
+        FloatQuad highTwice() const noexcept { return { v[2], v[3], v[2], v[3] }; }
+        float lane (int i) const noexcept { return v[i]; }
+
+        template <typename Op>
+        static FloatQuad each (Op op) noexcept { return { op (0), op (1), op (2), op (3) }; }
+
+        template <typename Op>
+        static QuadMask eachMask (Op op) noexcept { return { { op (0), op (1), op (2), op (3) } }; }
+
+        friend FloatQuad operator+ (FloatQuad a, FloatQuad b) noexcept { return each ([&] (int i) { return a.v[i] + b.v[i]; }); }
+        friend FloatQuad operator- (FloatQuad a, FloatQuad b) noexcept { return each ([&] (int i) { return a.v[i] - b.v[i]; }); }
+        friend FloatQuad operator* (FloatQuad a, FloatQuad b) noexcept { return each ([&] (int i) { return a.v[i] * b.v[i]; }); }
+        friend FloatQuad operator- (FloatQuad a) noexcept { return each ([&] (int i) { return -a.v[i]; }); }
+        friend QuadMask operator> (FloatQuad a, FloatQuad b) noexcept { return eachMask ([&] (int i) { return a.v[i] > b.v[i]; }); }
+        friend QuadMask operator< (FloatQuad a, FloatQuad b) noexcept { return eachMask ([&] (int i) { return a.v[i] < b.v[i]; }); }
+        friend QuadMask operator>= (FloatQuad a, FloatQuad b) noexcept { return eachMask ([&] (int i) { return a.v[i] >= b.v[i]; }); }
+        friend QuadMask operator== (FloatQuad a, FloatQuad b) noexcept { return eachMask ([&] (int i) { return a.v[i] == b.v[i]; }); }
+        friend FloatQuad minimum (FloatQuad a, FloatQuad b) noexcept { return each ([&] (int i) { return std::min (a.v[i], b.v[i]); }); }
+
+        friend FloatQuad select (QuadMask m, FloatQuad yes, FloatQuad no) noexcept
+        {
+            return each ([&] (int i) { return m.m[i] ? yes.v[i] : no.v[i]; });
+        }
+    };
+#endif
+
+    // A crossover's low-pass and high-pass copies of one section for both channels: lanes
+    // first low, second low, first high, second high; the same steps as Section::process.
+    struct SectionQuad
+    {
+        FloatQuad b0, b1, b2, a1, a2, s1, s2;
 
         template <typename Section>
-        SectionPair (const Section& first, const Section& second) noexcept
-            : b0 (first.b0, second.b0), b1 (first.b1, second.b1), b2 (first.b2, second.b2),
-              a1 (first.a1, second.a1), a2 (first.a2, second.a2), s1 (first.s1, second.s1), s2 (first.s2, second.s2)
+        static FloatQuad lanes (const std::array<Section*, 4>& s, float Section::*member) noexcept
+        {
+            return { s[0]->*member, s[1]->*member, s[2]->*member, s[3]->*member };
+        }
+
+        template <typename Section>
+        explicit SectionQuad (const std::array<Section*, 4>& s) noexcept
+            : b0 (lanes (s, &Section::b0)), b1 (lanes (s, &Section::b1)), b2 (lanes (s, &Section::b2)),
+              a1 (lanes (s, &Section::a1)), a2 (lanes (s, &Section::a2)), s1 (lanes (s, &Section::s1)),
+              s2 (lanes (s, &Section::s2))
         {
         }
 
-        FloatPair process (FloatPair x) noexcept
+        FloatQuad process (FloatQuad x) noexcept
         {
             const auto y = b0 * x + s1;
             s1 = b1 * x - a1 * y + s2;
@@ -39,17 +150,86 @@ namespace
             return y;
         }
 
-        // A mono run leaves the second channel's state as it was.
+        // A mono run leaves the second channel's states as they were.
         template <typename Section>
-        void keep (Section& first, Section& second, bool stereo) const noexcept
+        void keep (const std::array<Section*, 4>& s, bool stereo) const noexcept
         {
-            first.s1 = s1.first();
-            first.s2 = s2.first();
-
-            if (stereo)
+            for (size_t lane = 0; lane < 4; ++lane)
             {
-                second.s1 = s1.second();
-                second.s2 = s2.second();
+                if (stereo || lane % 2 == 0)
+                {
+                    s[lane]->s1 = s1.lane ((int) lane);
+                    s[lane]->s2 = s2.lane ((int) lane);
+                }
+            }
+        }
+    };
+
+    // Two bands of both channels side by side (lanes first and second channel of one band, then
+    // of the other): the same steps as applyBand.
+    struct BandLanes
+    {
+        FloatQuad level, gain, levelWeight, detector, upper, lower;
+        FloatQuad downFactor, downAmount, upFactor, upAmount, maxUpward;
+        FloatQuad attack, release, attackWeight, releaseWeight;
+
+        template <typename Band, typename Value>
+        static FloatQuad lanes (const std::array<Band*, 4>& b, Value value) noexcept
+        {
+            return { value (*b[0]), value (*b[1]), value (*b[2]), value (*b[3]) };
+        }
+
+        template <typename Band>
+        static FloatQuad lanes (const std::array<Band*, 4>& b, float Band::*member) noexcept
+        {
+            return { b[0]->*member, b[1]->*member, b[2]->*member, b[3]->*member };
+        }
+
+        template <typename Band>
+        explicit BandLanes (const std::array<Band*, 4>& b) noexcept
+            : level (lanes (b, &Band::levelDb)), gain (lanes (b, &Band::gainDb)),
+              levelWeight (lanes (b, [] (const Band& band) { return (1.0f - band.detectorCoefficient) * kDecibelsPerNeper; })),
+              detector (lanes (b, &Band::detectorCoefficient)),
+              upper (lanes (b, &Band::upperThresholdDb)), lower (lanes (b, &Band::lowerThresholdDb)),
+              downFactor (lanes (b, &Band::downwardFactor)), downAmount (lanes (b, &Band::downAmount)),
+              upFactor (lanes (b, &Band::upwardFactor)), upAmount (lanes (b, &Band::upAmount)),
+              maxUpward (lanes (b, &Band::maxUpwardGainDb)),
+              attack (lanes (b, &Band::attackCoefficient)), release (lanes (b, &Band::releaseCoefficient)),
+              attackWeight (lanes (b, [] (const Band& band) { return 1.0f - band.attackCoefficient; })),
+              releaseWeight (lanes (b, [] (const Band& band) { return 1.0f - band.releaseCoefficient; }))
+        {
+        }
+
+        // The gains after a frame with these level logarithms.
+        FloatQuad step (FloatQuad logs, FloatQuad depth) noexcept
+        {
+            level = levelWeight * logs + detector * level;
+
+            const auto down = -(level - upper) * downFactor * downAmount;
+            const auto up = minimum ((lower - level) * upFactor * upAmount, maxUpward);
+            auto target = select (level < lower, up, 0.0f);
+            target = select (level > upper, down, target);
+            target = select (level >= FloatQuad (kGateDb), target, 0.0f) * depth;
+
+            // Both ways of the follower's step, then the one its choice takes: the comparison
+            // then runs beside the steps instead of before them.
+            const auto attacked = attackWeight * target + attack * gain;
+            const auto released = releaseWeight * target + release * gain;
+            gain = select (gain > target, attacked, released);
+            return gain;
+        }
+
+        // Lanes `used` (a bit each) go back to their bands.
+        template <typename Band>
+        void keep (const std::array<Band*, 4>& b, int used) const noexcept
+        {
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                if (((used >> lane) & 1) != 0)
+                {
+                    b[lane]->levelDb = level.lane ((int) lane);
+                    b[lane]->gainDb = b[lane]->shownGainDb = gain.lane ((int) lane);
+                }
             }
         }
     };
@@ -207,92 +387,109 @@ void MultibandCompressor::process (float& first, float& second, bool stereo, flo
 }
 
 // The crossovers are fixed over the block and do not depend on the band gains, so they run
-// first over the whole block, both channels side by side, a split's two chains in one loop.
-void MultibandCompressor::splitBlock (CrossoverSet* sets, const float* in, float* low, float* high, int numSamples,
-                                      bool stereo) noexcept
+// first over the whole block, both channels side by side, and a crossover's low-pass and
+// high-pass sections in the same vector. All three crossovers take their steps in one loop, so
+// that their recursions' chains of dependent steps overlap. Frame i's bands land at
+// frames + 6 i: the low band's pair of channels, the mid's, the high's.
+QUORVEL_WIDE_VECTORS void MultibandCompressor::crossoverBlock (const float* in, float* frames, int numSamples, bool stereo) noexcept
 {
-    SectionPair lp0 (sets[0].lowPass[0], sets[1].lowPass[0]), lp1 (sets[0].lowPass[1], sets[1].lowPass[1]);
-    SectionPair hp0 (sets[0].highPass[0], sets[1].highPass[0]), hp1 (sets[0].highPass[1], sets[1].highPass[1]);
+    const auto sections = [] (CrossoverSet* sets, int stage)
+    {
+        return std::array<Section*, 4> { &sets[0].lowPass[stage], &sets[1].lowPass[stage], &sets[0].highPass[stage],
+                                         &sets[1].highPass[stage] };
+    };
+
+    const std::array<Section*, 4> all[6] = { sections (firstSplit, 0), sections (firstSplit, 1), sections (allpass, 0),
+                                             sections (allpass, 1), sections (secondSplit, 0), sections (secondSplit, 1) };
+    SectionQuad split0 (all[0]), split1 (all[1]), allpass0 (all[2]), allpass1 (all[3]), mid0 (all[4]), mid1 (all[5]);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = FloatPair::load (in + 2 * i);
-        lp1.process (lp0.process (x)).store (low + 2 * i);
-        hp1.process (hp0.process (x)).store (high + 2 * i);
+        // lowPart goes to the low band through the all-pass, highPart splits into mid and high.
+        const auto parts = split1.process (split0.process (FloatQuad::twice (in + 2 * i)));
+        const auto throughAllpass = allpass1.process (allpass0.process (parts.lowTwice()));
+        (throughAllpass + throughAllpass.highTwice()).storeLow (frames + 6 * i);
+        mid1.process (mid0.process (parts.highTwice())).store (frames + 6 * i + 2);
     }
 
-    lp0.keep (sets[0].lowPass[0], sets[1].lowPass[0], stereo);
-    lp1.keep (sets[0].lowPass[1], sets[1].lowPass[1], stereo);
-    hp0.keep (sets[0].highPass[0], sets[1].highPass[0], stereo);
-    hp1.keep (sets[0].highPass[1], sets[1].highPass[1], stereo);
+    SectionQuad* const quads[6] = { &split0, &split1, &allpass0, &allpass1, &mid0, &mid1 };
+
+    for (int q = 0; q < 6; ++q)
+        quads[q]->keep (all[q], stereo);
 }
 
-void MultibandCompressor::allpassBlock (CrossoverSet* sets, float* x, int numSamples, bool stereo) noexcept
+// applyBand over a block for every band of both channels: the logarithms of all of them
+// first, then the two recursions with the bands side by side in the lanes of two vectors, then
+// the exponentials. A mono block runs the second channel's lanes on its silent input and keeps
+// nothing of them.
+QUORVEL_WIDE_VECTORS void MultibandCompressor::bandsBlock (const float* frames, float* first, float* second, int numSamples,
+                                      const float* depth, float* reduction) noexcept
 {
-    SectionPair lp0 (sets[0].lowPass[0], sets[1].lowPass[0]), lp1 (sets[0].lowPass[1], sets[1].lowPass[1]);
-    SectionPair hp0 (sets[0].highPass[0], sets[1].highPass[0]), hp1 (sets[0].highPass[1], sets[1].highPass[1]);
+    const auto stereo = second != nullptr;
+    const auto count = 6 * numSamples;
+
+    // Frame i's values at 6 i as in frames. The second vector takes four values from 6 i + 4;
+    // its last two lanes, the next frame's first (or the zeros after the end), are never kept.
+    float levels[6 * kMaxBlock + 2], gains[6 * kMaxBlock + 2];
+
+    for (int j = 0; j < count; ++j)
+        levels[j] = std::max (std::abs (frames[j]), kLevelFloor);
+
+    levels[count] = levels[count + 1] = 0.0f;
+    wideExpLogFloat::log (levels, levels, count);
+
+    const std::array<Band*, 4> lowAndMid { &bands[0][0], &bands[1][0], &bands[0][1], &bands[1][1] };
+    const std::array<Band*, 4> highTwice { &bands[0][2], &bands[1][2], &bands[0][2], &bands[1][2] };
+    BandLanes lowAndMidGains (lowAndMid), highGains (highTwice);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto in = FloatPair::load (x + 2 * i);
-        const auto low = lp1.process (lp0.process (in));
-        const auto high = hp1.process (hp0.process (in));
-        (low + high).store (x + 2 * i);
+        const FloatQuad frameDepth (depth[i]);
+        lowAndMidGains.step (FloatQuad::load (levels + 6 * i), frameDepth).store (gains + 6 * i);
+        highGains.step (FloatQuad::load (levels + 6 * i + 4), frameDepth).store (gains + 6 * i + 4);
     }
 
-    lp0.keep (sets[0].lowPass[0], sets[1].lowPass[0], stereo);
-    lp1.keep (sets[0].lowPass[1], sets[1].lowPass[1], stereo);
-    hp0.keep (sets[0].highPass[0], sets[1].highPass[0], stereo);
-    hp1.keep (sets[0].highPass[1], sets[1].highPass[1], stereo);
-}
+    lowAndMidGains.keep (lowAndMid, stereo ? 0xf : 0x5);
+    highGains.keep (highTwice, stereo ? 0x3 : 0x1);
 
-// applyBand over a block of one channel (x and y at a stride of two): the logarithms first,
-// the two recursions, then the exponentials, so that neighbouring samples' calls overlap.
-void MultibandCompressor::applyBandBlock (Band& band, const float* x, float* y, float* gains, const float* depth,
-                                          int numSamples) noexcept
-{
-    float logs[kMaxBlock];
+    float factors[6 * kMaxBlock + 2];
 
-    for (int i = 0; i < numSamples; ++i)
-        logs[i] = std::log (std::max (std::abs (x[2 * i]), kLevelFloor));
+    for (int j = 0; j < count; ++j)
+        factors[j] = gains[j] * kNepersPerDecibel;
 
-    const auto c = band.detectorCoefficient;
-    auto levelDb = band.levelDb, gainDb = band.gainDb;
+    factors[count] = factors[count + 1] = 0.0f;
+
+    wideExpLogFloat::exp (factors, factors, count);
+
+    // Each band's gain on its signal, then the three bands summed low, mid, high per channel.
+    const auto applied = [&frames, &gains, &factors] (int j)
+    {
+        const auto x = FloatQuad::load (frames + j);
+        const auto g = FloatQuad::load (gains + j);
+        return select (g == 0.0f, x, FloatQuad::load (factors + j) * x);
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        levelDb = (1.0f - c) * kDecibelsPerNeper * logs[i] + c * levelDb;
+        const auto lowAndMidOut = applied (6 * i);
+        const auto highOut = applied (6 * i + 4);
+        float sum[2];
+        (lowAndMidOut + lowAndMidOut.highTwice() + highOut).storeLow (sum);
+        first[i] = sum[0];
 
-        float target = 0.0f;
-
-        if (levelDb >= kGateDb)
-        {
-            if (levelDb > band.upperThresholdDb)
-                target = -(levelDb - band.upperThresholdDb) * band.downwardFactor * band.downAmount;
-            else if (levelDb < band.lowerThresholdDb)
-                target = std::min ((band.lowerThresholdDb - levelDb) * band.upwardFactor * band.upAmount,
-                                   band.maxUpwardGainDb);
-        }
-
-        target *= depth[i];
-
-        const auto k = gainDb > target ? band.attackCoefficient : band.releaseCoefficient;
-        gainDb = (1.0f - k) * target + k * gainDb;
-        gains[i] = gainDb;
+        if (stereo)
+            second[i] = sum[1];
     }
 
-    band.levelDb = levelDb;
-    band.gainDb = band.shownGainDb = gainDb;
-
     for (int i = 0; i < numSamples; ++i)
-        y[i] = gains[i] == 0.0f ? x[2 * i] : std::exp (gains[i] * kNepersPerDecibel) * x[2 * i];
+        reduction[i] = std::max ({ 0.0f, -gains[6 * i], -gains[6 * i + 2], -gains[6 * i + 4] });
 }
 
 void MultibandCompressor::processBlock (float* first, float* second, int numSamples, const float* depth,
                                         float* reduction) noexcept
 {
     const auto stereo = second != nullptr;
-    float input[2 * kMaxBlock], bandSignal[kNumBands][2 * kMaxBlock];
+    float input[2 * kMaxBlock], frames[6 * kMaxBlock + 2];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -300,27 +497,9 @@ void MultibandCompressor::processBlock (float* first, float* second, int numSamp
         input[2 * i + 1] = stereo ? second[i] : 0.0f;
     }
 
-    // lowPart goes to the low band through the all-pass, highPart splits into mid and high.
-    splitBlock (firstSplit, input, bandSignal[0], input, numSamples, stereo);
-    allpassBlock (allpass, bandSignal[0], numSamples, stereo);
-    splitBlock (secondSplit, input, bandSignal[1], bandSignal[2], numSamples, stereo);
-
-    float* const outputs[2] = { first, second };
-    float gains[2][kNumBands][kMaxBlock];
-
-    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
-    {
-        float y[kNumBands][kMaxBlock];
-
-        for (int b = 0; b < kNumBands; ++b)
-            applyBandBlock (bands[ch][b], bandSignal[b] + ch, y[b], gains[ch][b], depth, numSamples);
-
-        for (int i = 0; i < numSamples; ++i)
-            outputs[ch][i] = y[0][i] + y[1][i] + y[2][i];
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-        reduction[i] = std::max ({ 0.0f, -gains[0][0][i], -gains[0][1][i], -gains[0][2][i] });
+    crossoverBlock (input, frames, numSamples, stereo);
+    frames[6 * numSamples] = frames[6 * numSamples + 1] = 0.0f;
+    bandsBlock (frames, first, second, numSamples, depth, reduction);
 
     for (int b = 0; b < kNumBands; ++b)
         bandGainDb[b] = bands[0][b].shownGainDb;

@@ -78,9 +78,9 @@ private:
     };
 
     static void splitSample (CrossoverSet& set, float x, float& low, float& high) noexcept;
-    static void splitBlock (CrossoverSet* sets, const float* in, float* low, float* high, int numSamples, bool stereo) noexcept;
-    static void allpassBlock (CrossoverSet* sets, float* x, int numSamples, bool stereo) noexcept;
-    static void applyBandBlock (Band& band, const float* x, float* y, float* gains, const float* depth, int numSamples) noexcept;
+    void crossoverBlock (const float* in, float* frames, int numSamples, bool stereo) noexcept;
+    void bandsBlock (const float* frames, float* first, float* second, int numSamples, const float* depth,
+                     float* reduction) noexcept;
     static float allpassSample (CrossoverSet& set, float x) noexcept;
     static float applyBand (Band& band, float x, float depth) noexcept;
     float processChannel (int channel, float x, float depth) noexcept;

@@ -1,5 +1,6 @@
 #include "dsp/SaturationExpLog.h"
 
+#include "dsp/LibraryMatch.h"
 #include "dsp/SaturationExpLogTables.h"
 #include "dsp/SaturationKernels.h"
 
@@ -347,9 +348,7 @@ namespace
     // curves meet.
     bool libraryMatches() noexcept
     {
-        __builtin_cpu_init();
-
-        if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
+        if (! libraryMatch::fmaBuildsChosen())
             return false;
 
         constexpr int count = 4096;
@@ -363,30 +362,19 @@ namespace
             return (double) (state >> 11) * 0x1.0p-53;
         };
 
-        const auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
-
         for (int i = 0; i < count; ++i)
             in[i] = i < 1024 ? -0.0054152123481245725 * (i + next())    // every table entry, 8 times over
                              : -40.0 * next() * next();
 
-        expWide (in, out, count);
-
-        for (int i = 0; i < count; ++i)
-            if (! same (out[i], std::exp (in[i])))
-                return false;
+        if (! libraryMatch::sameBits (in, out, count, expWide, [] (double a) { return std::exp (a); }))
+            return false;
 
         for (int i = 0; i < count; ++i)
             in[i] = i < 1024 ? 1.0 + (i + next()) / 1024.0                  // every table entry
                   : i < 2048 ? 1.0 + 0.07 * next()                           // near 1 and its edge
                              : 1.0 + next();
 
-        logWide (in, out, count);
-
-        for (int i = 0; i < count; ++i)
-            if (! same (out[i], std::log (in[i])))
-                return false;
-
-        return true;
+        return libraryMatch::sameBits (in, out, count, logWide, [] (double x) { return std::log (x); });
     }
 
     const bool available = libraryMatches();
