@@ -133,8 +133,10 @@ namespace
             const auto u = (double) floatFromBits (magnitudeBits);
 
             // The powers of s come from u held to at least 2^-30, so that none is subnormal;
-            // below 2^-30, s q is far under half an ulp of 1 either way and t is u.
-            const auto v = (double) floatFromBits (std::max (magnitudeBits, kFlatBits));
+            // below 2^-30, s q is far under half an ulp of 1 either way and t is u. (A mask,
+            // not std::max, which keeps the loop from vectorising.)
+            const auto flat = -(int32_t) (magnitudeBits < kFlatBits);
+            const auto v = (double) floatFromBits ((magnitudeBits & ~flat) | (kFlatBits & flat));
             const auto s = v * v, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
 
             // Estrin's scheme: short chains, where the loop would wait on Horner's.
