@@ -102,6 +102,7 @@ private:
     // two groups' power normalisations and the nearest read.
     struct HeadPlan
     {
+        float phaseRows[kMaxPlan][kLanes];  // per sample the lanes' phases, as they are stepped
         float phase[kNumHeads][kMaxPlan];
         float window[kNumHeads][kMaxPlan];
         float offset[kNumHeads][kMaxPlan];
