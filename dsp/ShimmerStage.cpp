@@ -155,12 +155,12 @@ QUORVEL_WIDE_VECTORS int ShimmerStage::advanceHeads() noexcept
 QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
 {
     // The phases in order, sample by sample, as advanceHeads steps them: all lanes as one vector,
-    // eight samples at a time into rows of the plan. A phase only rises between wraps, so when no
-    // lane stands at its window after the eighth step, none wrapped on the way; a stretch in which
-    // some head wraps is stepped again head by head, as advanceHeads does, for its draws in the
-    // same order of samples and heads. The windows and offsets hold between wraps, so they are
-    // filled in runs.
-    constexpr int kStretch = 8;
+    // a stretch of samples at a time into rows of the plan. A phase only rises between wraps, so
+    // when no lane stands at its window after a stretch's last step, none wrapped on the way; a
+    // stretch in which some head wraps is stepped again head by head, as advanceHeads does, for
+    // its draws in the same order of samples and heads. The windows and offsets hold between
+    // wraps, so they are filled in runs.
+    constexpr int kStretch = 32;
     int filledTo[kNumHeads] {};
 
     const auto fillTo = [this, &filledTo] (int h, int end)
@@ -188,13 +188,14 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
             }
         }
 
-        auto wraps = 0.0f;
+        // p >= window by the bit patterns of the non-negative floats, in integers, which may be
+        // gathered in any order.
+        uint32_t reached = 0;
 
-        QUORVEL_VECTORISED_LOOP
         for (int h = 0; h < kLanes; ++h)
-            wraps += 1.0f - phaseSine::exceeds (window[h], p[h]);
+            reached |= ~(uint32_t) (bitsOf (p[h]) - bitsOf (window[h]));
 
-        if (wraps == 0.0f)
+        if ((reached >> 31) == 0)
         {
             for (int h = 0; h < kLanes; ++h)
                 phase[h] = p[h];
@@ -282,8 +283,12 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
     }
 }
 
-QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) const noexcept
+QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) noexcept
 {
+    // Both input rings have the same size and write position: each read's two places serve both,
+    // as in the rings' readFractional.
+    const auto left = inputL.cursor(), right = inputR.cursor();
+
     for (int k = from; k < to; ++k)
     {
         const auto unpushed = (uint32_t) (k - heldFrom);
@@ -293,9 +298,11 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFr
         {
             const auto w = plan.gain[h][k];
             const auto group = h < kOctaveHeads ? 0 : 1;
-            const RingBuffer::FractionalDelay delay { plan.whole[h][k], plan.frac[h][k] };
-            sumL[group] += w * inputL.readFractional (delay, unpushed);
-            sumR[group] += w * inputR.readFractional (delay, unpushed);
+            const auto frac = plan.frac[h][k];
+            const auto newest = left.writePosition + unpushed - 1u - plan.whole[h][k];
+            const auto a = (size_t) (newest & left.mask), b = (size_t) ((newest - 1u) & left.mask);
+            sumL[group] += w * (left.storage[a] + (left.storage[b] - left.storage[a]) * frac);
+            sumR[group] += w * (right.storage[a] + (right.storage[b] - right.storage[a]) * frac);
         }
 
         outFirst[k] = plan.groupGain[0][k] * sumL[0] + plan.groupGain[1][k] * sumL[1];
