@@ -279,11 +279,19 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
     auto* feedR = shimmerFeed.getWritePointer (1);
     auto* feedAmount = shimmerFeed.getWritePointer (2);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Settled, both smoothers give their targets at every step.
+    if (! shimmerAmount.isSmoothing() && ! freeze.isSmoothing())
     {
-        const auto s = shimmerAmount.getNextValue();
-        const auto f = freeze.getNextValue();
-        feedAmount[i] = (1.0f - f) * s;
+        std::fill (feedAmount, feedAmount + numSamples, (1.0f - freeze.getTargetValue()) * shimmerAmount.getTargetValue());
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto s = shimmerAmount.getNextValue();
+            const auto f = freeze.getNextValue();
+            feedAmount[i] = (1.0f - f) * s;
+        }
     }
 
     // The heads' course does not depend on the signal: it is planned a stretch ahead, and the
