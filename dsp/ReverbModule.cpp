@@ -129,8 +129,8 @@ void ReverbModule::prepare (double newSampleRate, int maximumBlockSize)
     if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != blockSize)
         scratch.setSize (2, blockSize);
 
-    if (shimmerFeed.getNumChannels() != 4 || shimmerFeed.getNumSamples() != blockSize)
-        shimmerFeed.setSize (4, blockSize);
+    if (shimmerFeed.getNumChannels() != 6 || shimmerFeed.getNumSamples() != blockSize)
+        shimmerFeed.setSize (6, blockSize);
 
     mix.reset (sampleRate, 0.02);
     mix.setCurrentAndTargetValue (0.0f);
@@ -234,21 +234,22 @@ void ReverbModule::process (juce::AudioBuffer<float>& buffer, const ReverbSettin
         const auto n = std::min (chunkSize, numSamples - start);
         copyTankInput (buffer, start, n, stereo);
 
-        // Without the shimmer, which feeds on the tank's output before the wet filters, the
-        // tank runs those filters along with its own output band limit.
+        // The tank runs the wet filters along with its own output band limit; the shimmer feeds
+        // on its output before them.
+        auto filter = wetFilter();
+
         if (shimmerActive)
         {
-            renderWet (scratch.getWritePointer (0), scratch.getWritePointer (1), n, params);
+            renderWet (scratch.getWritePointer (0), scratch.getWritePointer (1), n, params, filter);
         }
         else
         {
             juce::AudioBuffer<float> chunk (scratch.getArrayOfWritePointers(), 2, n);
-            auto filter = wetFilter();
             tank.process (chunk, params, &filter);
-            keepWetFilterStates (filter);
         }
 
-        mixChunk (buffer, start, n, stereo, ! shimmerActive);
+        keepWetFilterStates (filter);
+        mixChunk (buffer, start, n, stereo);
     }
 }
 
@@ -266,7 +267,7 @@ void ReverbModule::copyTankInput (const juce::AudioBuffer<float>& buffer, int st
     }
 }
 
-void ReverbModule::renderWet (float* first, float* second, int numSamples, const ReverbParams& params)
+void ReverbModule::renderWet (float* first, float* second, int numSamples, const ReverbParams& params, ReverbWetFilter& filter)
 {
     // The shimmer feeds the tank's output back into its input, but its heads read at least
     // two samples back: the tank renders the frames held back so far only when a head is
@@ -278,11 +279,19 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
     auto* feedR = shimmerFeed.getWritePointer (1);
     auto* feedAmount = shimmerFeed.getWritePointer (2);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Settled, both smoothers give their targets at every step.
+    if (! shimmerAmount.isSmoothing() && ! freeze.isSmoothing())
     {
-        const auto s = shimmerAmount.getNextValue();
-        const auto f = freeze.getNextValue();
-        feedAmount[i] = (1.0f - f) * s;
+        std::fill (feedAmount, feedAmount + numSamples, (1.0f - freeze.getTargetValue()) * shimmerAmount.getTargetValue());
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto s = shimmerAmount.getNextValue();
+            const auto f = freeze.getNextValue();
+            feedAmount[i] = (1.0f - f) * s;
+        }
     }
 
     // The heads' course does not depend on the signal: it is planned a stretch ahead, and the
@@ -301,7 +310,7 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
             {
                 shimmer.mixPlanned (mixedTo, k, heldFrom - planStart, feedL + planStart, feedR + planStart);
                 addShimmerFeed (first, second, heldFrom, i);
-                renderTank (first, second, heldFrom, i, params);
+                renderTank (first, second, heldFrom, i, params, filter);
                 heldFrom = i;
                 mixedTo = k;
             }
@@ -311,7 +320,7 @@ void ReverbModule::renderWet (float* first, float* second, int numSamples, const
     }
 
     addShimmerFeed (first, second, heldFrom, numSamples);
-    renderTank (first, second, heldFrom, numSamples, params);
+    renderTank (first, second, heldFrom, numSamples, params, filter);
 }
 
 void ReverbModule::addShimmerFeed (float* first, float* second, int start, int end) noexcept
@@ -334,30 +343,19 @@ void ReverbModule::addShimmerFeed (float* first, float* second, int start, int e
         second[i] += saturated[i] * feedAmount[i];
 }
 
-void ReverbModule::renderTank (float* first, float* second, int start, int end, const ReverbParams& params)
+void ReverbModule::renderTank (float* first, float* second, int start, int end, const ReverbParams& params, ReverbWetFilter& filter)
 {
     float* const channels[2] = { first + start, second + start };
+    float* const unfiltered[2] = { shimmerFeed.getWritePointer (4, start), shimmerFeed.getWritePointer (5, start) };
     juce::AudioBuffer<float> frames (channels, 2, end - start);
-    tank.process (frames, params);
-    shimmer.pushInputBlock (channels[0], channels[1], end - start);
+    tank.process (frames, params, &filter, unfiltered);
+    shimmer.pushInputBlock (unfiltered[0], unfiltered[1], end - start);
 }
 
-QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo, bool wetFiltered)
+QUORVEL_WIDE_VECTORS void ReverbModule::mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo)
 {
-    auto* wetFirst = scratch.getWritePointer (0);
-    auto* wetSecond = scratch.getWritePointer (1);
-
-    if (! wetFiltered)
-    {
-        auto filter = wetFilter();
-
-        if (filter.tilted)
-            filter.run<true> (wetFirst, wetSecond, numSamples);
-        else
-            filter.run<false> (wetFirst, wetSecond, numSamples);
-
-        keepWetFilterStates (filter);
-    }
+    const auto* wetFirst = scratch.getReadPointer (0);
+    const auto* wetSecond = scratch.getReadPointer (1);
 
     auto* first = buffer.getWritePointer (0, start);
     auto* second = stereo ? buffer.getWritePointer (1, start) : nullptr;

@@ -109,11 +109,10 @@ private:
 
     void updateParameters (const ReverbSettings& settings);
     void copyTankInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo) noexcept;
-    void renderWet (float* first, float* second, int numSamples, const ReverbParams& params);
-    void renderTank (float* first, float* second, int start, int end, const ReverbParams& params);
+    void renderWet (float* first, float* second, int numSamples, const ReverbParams& params, ReverbWetFilter& filter);
+    void renderTank (float* first, float* second, int start, int end, const ReverbParams& params, ReverbWetFilter& filter);
     void addShimmerFeed (float* first, float* second, int start, int end) noexcept;
-    // wetFiltered: the tank already ran the cut filters and the tilt over the chunk.
-    void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo, bool wetFiltered);
+    void mixChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool stereo);
     // The cut filters and the tilt of the tank's output, and their states kept after a run.
     ReverbWetFilter wetFilter() const noexcept;
     void keepWetFilterStates (const ReverbWetFilter& filter) noexcept;
@@ -125,7 +124,8 @@ private:
     OnePole lowCut[2][kCutStages], highCut[2][kCutStages];
     juce::AudioBuffer<float> scratch;
 
-    // The shimmer's output pair, its feed amount and the saturated feed, per frame of a chunk.
+    // The shimmer's output pair, its feed amount, the saturated feed and the tank's output pair
+    // before the wet filters, per frame of a chunk.
     juce::AudioBuffer<float> shimmerFeed;
 
     float color = 0.0f;

@@ -211,7 +211,7 @@ ReverbTank::FrameControls ReverbTank::frameControls (const ReverbParams& params)
              clampFinite (params.modulation, 0.0f, 2.0f, kDefaults.modulation) * modulationDepthSamples };
 }
 
-void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& params, ReverbWetFilter* wet)
+void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& params, ReverbWetFilter* wet, float* const* unfiltered)
 {
     configure (params);
 
@@ -229,15 +229,18 @@ void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& 
 
         if (frames >= kMinBlockFrames)
         {
+            auto* const unfilteredFirst = unfiltered != nullptr ? unfiltered[0] + i : nullptr;
+            auto* const unfilteredSecond = unfiltered != nullptr ? unfiltered[1] + i : nullptr;
+
             if (second != nullptr)
             {
-                renderBlock (first + i, second + i, frames, controls, wet);
+                renderBlock (first + i, second + i, frames, controls, wet, unfilteredFirst, unfilteredSecond);
             }
             else
             {
                 float mirror[kMaxBlockFrames];
                 std::copy (first + i, first + i + frames, mirror);
-                renderBlock (first + i, mirror, frames, controls, wet);
+                renderBlock (first + i, mirror, frames, controls, wet, unfilteredFirst, unfilteredSecond);
             }
 
             i += frames;
@@ -247,6 +250,12 @@ void ReverbTank::process (juce::AudioBuffer<float>& buffer, const ReverbParams& 
         auto x1 = first[i];
         auto x2 = second != nullptr ? second[i] : x1;
         renderFrame (x1, x2, controls);
+
+        if (unfiltered != nullptr)
+        {
+            unfiltered[0][i] = x1;
+            unfiltered[1][i] = x2;
+        }
 
         if (wet != nullptr)
         {

@@ -57,8 +57,11 @@ public:
     void configure (const ReverbParams& params);
 
     // Replaces the buffer with the wet signal. A mono buffer feeds both inputs from its one channel.
-    // With wet, that filter runs over the output after the tank's own band limit.
-    void process (juce::AudioBuffer<float>& buffer, const ReverbParams& params, ReverbWetFilter* wet = nullptr);
+    // With wet, that filter runs over the output after the tank's own band limit; with
+    // unfiltered as well (two channels of the buffer's length), the output before that filter
+    // goes there too.
+    void process (juce::AudioBuffer<float>& buffer, const ReverbParams& params, ReverbWetFilter* wet = nullptr,
+                  float* const* unfiltered = nullptr);
 
     // One frame in place, for a caller that feeds the tank sample by sample; configure must
     // have run with the same params first.
@@ -96,7 +99,8 @@ private:
 
     // How many frames may go through renderBlock now: 0 while anything still glides or fades.
     int blockFramesAvailable (const FrameControls& controls) const noexcept;
-    void renderBlock (float* first, float* second, int numFrames, const FrameControls& controls, ReverbWetFilter* wet) noexcept;
+    void renderBlock (float* first, float* second, int numFrames, const FrameControls& controls, ReverbWetFilter* wet,
+                      float* unfilteredFirst, float* unfilteredSecond) noexcept;
     void readBlock (const RingBuffer& ring, float delay, int numFrames, float gain, float* out) noexcept;
     void diffuseBlock (int numFrames) noexcept;
     void interpolateLineReads (int line, int numFrames, float lowestDelay, float highestDelay) noexcept;

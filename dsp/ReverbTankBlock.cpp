@@ -51,7 +51,8 @@ QUORVEL_WIDE_VECTORS void ReverbTank::readBlock (const RingBuffer& ring, float d
         out[i] = interpolate (history[i + 1], history[i], frac) * gain;
 }
 
-QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, int numFrames, const FrameControls& controls, ReverbWetFilter* wet) noexcept
+QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, int numFrames, const FrameControls& controls, ReverbWetFilter* wet,
+                                                   float* unfilteredFirst, float* unfilteredSecond) noexcept
 {
     const auto n = numFrames;
     float* const inputs[2] = { first, second };
@@ -116,12 +117,35 @@ QUORVEL_WIDE_VECTORS void ReverbTank::renderBlock (float* first, float* second, 
     else
     {
         auto filter = *wet;   // in registers for the loop
-        const auto filterStage = [&filter] (auto s, Lanes x) { return filter.stage<decltype (s)::value> (x); };
 
-        if (filter.tilted)
-            limit (std::integral_constant<int, ReverbWetFilter::kStages<true>> {}, filterStage);
+        // The first filter stage takes the frames in order, so it counts them to keep what it
+        // is given, the band limit's output, where that is wanted.
+        auto unfilteredFrame = 0;
+
+        const auto filtered = [&] (auto keepUnfiltered) QUORVEL_INLINE_LAMBDA
+        {
+            const auto filterStage = [&] (auto s, Lanes x)
+            {
+                if constexpr (decltype (keepUnfiltered)::value && decltype (s)::value == 0)
+                {
+                    unfilteredFirst[unfilteredFrame] = x[0];
+                    unfilteredSecond[unfilteredFrame] = x[1];
+                    ++unfilteredFrame;
+                }
+
+                return filter.stage<decltype (s)::value> (x);
+            };
+
+            if (filter.tilted)
+                limit (std::integral_constant<int, ReverbWetFilter::kStages<true>> {}, filterStage);
+            else
+                limit (std::integral_constant<int, ReverbWetFilter::kStages<false>> {}, filterStage);
+        };
+
+        if (unfilteredFirst != nullptr)
+            filtered (std::true_type {});
         else
-            limit (std::integral_constant<int, ReverbWetFilter::kStages<false>> {}, filterStage);
+            filtered (std::false_type {});
 
         *wet = filter;
     }

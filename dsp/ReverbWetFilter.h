@@ -79,21 +79,6 @@ struct ReverbWetFilter
         }
     }
 
-    // In place over a stretch of both channels.
-    template <bool withTilt>
-    QUORVEL_INLINE_KERNEL void run (float* first, float* second, int numSamples) noexcept
-    {
-        auto local = *this;   // in registers for the loop
-
-        tankKernels::runStaggered<kStages<withTilt>, Lanes> (
-            numSamples,
-            [&] (int i) { return Lanes { first[i], second[i] }; },
-            [&] (auto s, Lanes x) { return local.stage<decltype (s)::value> (x); },
-            [&] (int i, Lanes x) { first[i] = x[0]; second[i] = x[1]; });
-
-        *this = local;
-    }
-
     QUORVEL_INLINE_KERNEL Lanes step (Lanes x) noexcept
     {
         return tilted ? step<true> (x) : step<false> (x);

@@ -61,21 +61,15 @@ namespace
         std::memcpy (&f, &bits, sizeof f);
         return f;
     }
-}
 
-QUORVEL_WIDE_VECTORS void roundedTanhBlock (const float* __restrict in, float* __restrict out, int numSamples) noexcept
-{
-    // Branch-free, with the choices made on bit patterns, so that the loop vectorises.
-    constexpr int32_t kSeriesLimitBits = 0x3D800000;    // 1/16
-    constexpr int32_t kSaturatedBits = 0x41A00000;      // 20: beyond it the quotient is 1 either way
-    constexpr int32_t kInfinityBits = 0x7F800000;
-    int32_t redo[kChunk];
-
-    for (int start = 0; start < numSamples; start += kChunk)
+    // roundedTanh of a chunk into y, branch-free with the choices made on bit patterns, so that
+    // the loop vectorises; returns non-zero when some redo[i] is set, where y[i] still has to
+    // come from roundedTanh.
+    QUORVEL_INLINE_KERNEL int32_t tanhThroughExp (const float* x, float* y, int32_t* redo, int n) noexcept
     {
-        const auto n = std::min (kChunk, numSamples - start);
-        const auto* x = in + start;
-        auto* y = out + start;
+        constexpr int32_t kSeriesLimitBits = 0x3D800000;    // 1/16
+        constexpr int32_t kSaturatedBits = 0x41A00000;      // 20: beyond it the quotient is 1 either way
+        constexpr int32_t kInfinityBits = 0x7F800000;
         int32_t anyRedo = 0;
 
         for (int i = 0; i < n; ++i)
@@ -109,6 +103,87 @@ QUORVEL_WIDE_VECTORS void roundedTanhBlock (const float* __restrict in, float* _
             redo[i] = ((1 - inSeries) & (1 - safe)) | notANumber;
             anyRedo |= redo[i];
         }
+
+        return anyRedo;
+    }
+
+    // Below 1 in magnitude tanh needs no exponential: tanh u = u (1 + s q (s)) with s = u^2 and q
+    // the polynomial of degree 11 through (tanh u / u - 1) / s at twelve Chebyshev points of
+    // 0..1, within 9e-14 of tanh relatively. roundedTanh's double lies within 2e-15 of tanh,
+    // so where this one lies more than kBoundaryUlps of its own ulps (at least 3.6e-12 of it)
+    // from the nearest rounding boundary between two floats, both round to the same float;
+    // the few nearer are redone through roundedTanh.
+    constexpr int32_t kOneBits = 0x3F800000;
+    constexpr int32_t kFlatBits = 0x30800000;   // 2^-30
+    constexpr int64_t kBoundaryUlps = 1 << 15;
+    constexpr double kQ[12] = { -0x1.5555555554ee4p-2, 0x1.1111111028c6fp-3, -0x1.ba1ba10bdf714p-5, 0x1.664f2ec3a9f0dp-6,
+                                -0x1.226c3a99b757dp-7, 0x1.d6a56a6f2f6f3p-9, -0x1.7c4648492ca7bp-10, 0x1.2e76669b584c5p-11,
+                                -0x1.c5bfee363a8b2p-13, 0x1.2347b46ddb8b5p-14, -0x1.0d3ce4aaa45fcp-16, 0x1.fcc078193c27dp-20 };
+
+    // tanhThroughExp for a chunk whose magnitudes all lie below 1.
+    QUORVEL_INLINE_KERNEL int32_t tanhBelowOne (const float* x, float* y, int32_t* redo, int n) noexcept
+    {
+        int32_t anyRedo = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            int32_t xBits;
+            std::memcpy (&xBits, &x[i], sizeof xBits);
+            const auto magnitudeBits = xBits & 0x7FFFFFFF;
+            const auto u = (double) floatFromBits (magnitudeBits);
+
+            // The powers of s come from u held to at least 2^-30, so that none is subnormal;
+            // below 2^-30, s q is far under half an ulp of 1 either way and t is u. (A mask,
+            // not std::max, which keeps the loop from vectorising.)
+            const auto flat = -(int32_t) (magnitudeBits < kFlatBits);
+            const auto v = (double) floatFromBits ((magnitudeBits & ~flat) | (kFlatBits & flat));
+            const auto s = v * v, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+
+            // Estrin's scheme: short chains, where the loop would wait on Horner's.
+            const auto q = ((kQ[0] + kQ[1] * s) + (kQ[2] + kQ[3] * s) * s2)
+                         + ((kQ[4] + kQ[5] * s) + (kQ[6] + kQ[7] * s) * s2) * s4
+                         + ((kQ[8] + kQ[9] * s) + (kQ[10] + kQ[11] * s) * s2) * s8;
+            const auto t = u * (1.0 + s * q);
+            const auto f = (float) t;
+
+            // A double rounds to a float by its low 29 bits, the boundary at half of them. A
+            // subnormal float's u comes back as itself, exact in float, with those bits 0.
+            int64_t tBits;
+            std::memcpy (&tBits, &t, sizeof tBits);
+            const auto fromBoundary = (tBits & ((int64_t { 1 } << 29) - 1)) - (int64_t { 1 } << 28);
+            const auto near = (int32_t) ((uint64_t) (fromBoundary + kBoundaryUlps) <= (uint64_t) (2 * kBoundaryUlps));
+
+            int32_t fBits;
+            std::memcpy (&fBits, &f, sizeof fBits);
+            y[i] = floatFromBits (fBits | (xBits & (int32_t) 0x80000000u));
+            redo[i] = near;
+            anyRedo |= near;
+        }
+
+        return anyRedo;
+    }
+}
+
+QUORVEL_WIDE_VECTORS void roundedTanhBlock (const float* __restrict in, float* __restrict out, int numSamples) noexcept
+{
+    int32_t redo[kChunk];
+
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const auto n = std::min (kChunk, numSamples - start);
+        const auto* x = in + start;
+        auto* y = out + start;
+        int32_t largestBits = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            int32_t xBits;
+            std::memcpy (&xBits, &x[i], sizeof xBits);
+            largestBits = std::max (largestBits, xBits & 0x7FFFFFFF);
+        }
+
+        // A NaN's bits lie above every number's.
+        const auto anyRedo = largestBits < kOneBits ? tanhBelowOne (x, y, redo, n) : tanhThroughExp (x, y, redo, n);
 
         if (anyRedo != 0)
             for (int i = 0; i < n; ++i)

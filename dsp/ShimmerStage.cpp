@@ -3,6 +3,8 @@
 #include "dsp/FloatBits.h"
 #include "dsp/OnePole.h"
 #include "dsp/PhaseSine.h"
+#include "dsp/ReverbTankKernels.h"
+#include "dsp/ReverbWetFilter.h"
 #include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
@@ -152,42 +154,78 @@ QUORVEL_WIDE_VECTORS int ShimmerStage::advanceHeads() noexcept
 
 QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
 {
-    // The phases in order, sample by sample, as advanceHeads steps them; a wrap draws for its
-    // head in the same order of samples and heads.
-    float p[kNumHeads], w[kNumHeads], o[kNumHeads];
+    // The phases in order, sample by sample, as advanceHeads steps them: all lanes as one vector,
+    // a stretch of samples at a time into rows of the plan. A phase only rises between wraps, so
+    // when no lane stands at its window after a stretch's last step, none wrapped on the way; a
+    // stretch in which some head wraps is stepped again head by head, as advanceHeads does, for
+    // its draws in the same order of samples and heads. The windows and offsets hold between
+    // wraps, so they are filled in runs.
+    constexpr int kStretch = 32;
+    int filledTo[kNumHeads] {};
 
-    for (int h = 0; h < kNumHeads; ++h)
+    const auto fillTo = [this, &filledTo] (int h, int end)
     {
-        p[h] = phase[h];
-        w[h] = window[h];
-        o[h] = offset[h];
-    }
+        std::fill (plan.window[h] + filledTo[h], plan.window[h] + end, window[h]);
+        std::fill (plan.offset[h] + filledTo[h], plan.offset[h] + end, offset[h]);
+        filledTo[h] = end;
+    };
 
-    for (int k = 0; k < numSamples; ++k)
+    for (int start = 0; start < numSamples; start += kStretch)
     {
-        for (int h = 0; h < kNumHeads; ++h)
+        const auto steps = std::min (kStretch, numSamples - start);
+        float p[kLanes];
+
+        for (int h = 0; h < kLanes; ++h)
+            p[h] = phase[h];
+
+        for (int k = start; k < start + steps; ++k)
         {
-            p[h] += speed[h];
-
-            if (p[h] >= w[h])
+            QUORVEL_VECTORISED_LOOP
+            for (int h = 0; h < kLanes; ++h)
             {
-                p[h] -= w[h];
-                w[h] = spreadWindow (nextRandom(), baseWindow[h]);
-                o[h] = nextRandom() * jitterRange;
+                p[h] += speed[h];
+                plan.phaseRows[k][h] = p[h];
             }
+        }
 
-            plan.phase[h][k] = p[h];
-            plan.window[h][k] = w[h];
-            plan.offset[h][k] = o[h];
+        // p >= window by the bit patterns of the non-negative floats, in integers, which may be
+        // gathered in any order.
+        uint32_t reached = 0;
+
+        for (int h = 0; h < kLanes; ++h)
+            reached |= ~(uint32_t) (bitsOf (p[h]) - bitsOf (window[h]));
+
+        if ((reached >> 31) == 0)
+        {
+            for (int h = 0; h < kLanes; ++h)
+                phase[h] = p[h];
+
+            continue;
+        }
+
+        for (int k = start; k < start + steps; ++k)
+        {
+            for (int h = 0; h < kNumHeads; ++h)
+            {
+                phase[h] += speed[h];
+
+                if (phase[h] >= window[h])
+                {
+                    fillTo (h, k);
+                    phase[h] -= window[h];
+                    window[h] = spreadWindow (nextRandom(), baseWindow[h]);
+                    offset[h] = nextRandom() * jitterRange;
+                }
+
+                plan.phaseRows[k][h] = phase[h];
+            }
         }
     }
 
     for (int h = 0; h < kNumHeads; ++h)
-    {
-        phase[h] = p[h];
-        window[h] = w[h];
-        offset[h] = o[h];
-    }
+        fillTo (h, numSamples);
+
+    tankKernels::transpose (plan.phaseRows, plan.phase, numSamples, kNumHeads);
 
     // The window values and read delays along the samples, head by head. The delays are
     // clampDelay (max (2, window - phase + offset)) with the comparisons made on bit patterns,
@@ -245,8 +283,12 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
     }
 }
 
-QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) const noexcept
+QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) noexcept
 {
+    // Both input rings have the same size and write position: each read's two places serve both,
+    // as in the rings' readFractional.
+    const auto left = inputL.cursor(), right = inputR.cursor();
+
     for (int k = from; k < to; ++k)
     {
         const auto unpushed = (uint32_t) (k - heldFrom);
@@ -256,9 +298,11 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFr
         {
             const auto w = plan.gain[h][k];
             const auto group = h < kOctaveHeads ? 0 : 1;
-            const RingBuffer::FractionalDelay delay { plan.whole[h][k], plan.frac[h][k] };
-            sumL[group] += w * inputL.readFractional (delay, unpushed);
-            sumR[group] += w * inputR.readFractional (delay, unpushed);
+            const auto frac = plan.frac[h][k];
+            const auto newest = left.writePosition + unpushed - 1u - plan.whole[h][k];
+            const auto a = (size_t) (newest & left.mask), b = (size_t) ((newest - 1u) & left.mask);
+            sumL[group] += w * (left.storage[a] + (left.storage[b] - left.storage[a]) * frac);
+            sumR[group] += w * (right.storage[a] + (right.storage[b] - right.storage[a]) * frac);
         }
 
         outFirst[k] = plan.groupGain[0][k] * sumL[0] + plan.groupGain[1][k] * sumL[1];
@@ -300,22 +344,34 @@ void ShimmerStage::smearAndBandLimit (float* first, float* second, int numSample
         }
     }
 
-    float* const channels[2] = { first, second };
+    // Both channels as the lanes of one register, the high-pass a frame behind the low-pass, so
+    // that the two recursions overlap instead of running one after the other, channel by channel.
+    using Lanes = ReverbWetFilter::Lanes;
+    Lanes lowPass { lowPassState[0], lowPassState[1] }, highPass { highPassState[0], highPassState[1] };
+    const Lanes lowPassC { lowPassCoefficient[0], lowPassCoefficient[1] };
+    const Lanes highPassC { highPassCoefficient[0], highPassCoefficient[1] };
+
+    tankKernels::runStaggered<2, Lanes> (
+        numSamples,
+        [&] (int i) { return Lanes { first[i], second[i] }; },
+        [&] (auto stage, Lanes x)
+        {
+            if constexpr (decltype (stage)::value == 0)
+            {
+                lowPass += (x - lowPass) * lowPassC;
+                return lowPass;
+            }
+            else
+            {
+                highPass += (x - highPass) * highPassC;
+                return x - highPass;
+            }
+        },
+        [&] (int i, Lanes y) { first[i] = y[0]; second[i] = y[1]; });
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        auto lowPass = lowPassState[ch], highPass = highPassState[ch];
-        const auto lowPassC = lowPassCoefficient[ch], highPassC = highPassCoefficient[ch];
-        auto* x = channels[ch];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            lowPass += (x[i] - lowPass) * lowPassC;
-            highPass += (lowPass - highPass) * highPassC;
-            x[i] = lowPass - highPass;
-        }
-
-        lowPassState[ch] = lowPass;
-        highPassState[ch] = highPass;
+        lowPassState[ch] = lowPass[ch];
+        highPassState[ch] = highPass[ch];
     }
 }

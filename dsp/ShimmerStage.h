@@ -56,7 +56,7 @@ public:
 
     // mixHeads for planned samples from..to-1 into outFirst/outSecond[from..to); sample k holds
     // back its latest k - heldFrom inputs, which may not exceed plannedNearest (k).
-    void mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) const noexcept;
+    void mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) noexcept;
 
     // The tank's output of the sample just rendered.
     void pushInput (float first, float second) noexcept
@@ -102,6 +102,7 @@ private:
     // two groups' power normalisations and the nearest read.
     struct HeadPlan
     {
+        float phaseRows[kMaxPlan][kLanes];  // per sample the lanes' phases, as they are stepped
         float phase[kNumHeads][kMaxPlan];
         float window[kNumHeads][kMaxPlan];
         float offset[kNumHeads][kMaxPlan];

@@ -1,4 +1,7 @@
 #include "dsp/ReverbModule.h"
+#include "dsp/OnePole.h"
+#include "dsp/RoundedTanh.h"
+#include "dsp/SmoothedTarget.h"
 
 #include "support/Acoustics.h"
 #include "support/AllocationCounter.h"
@@ -358,6 +361,158 @@ TEST_F (ReverbModuleTest, SameInputGivesBitIdenticalOutputAfterAResetAndForAnyBl
                 EXPECT_EQ (signals::firstDifference (split[(size_t) ch], reference[(size_t) ch]), -1) << shimmer << " " << blockSize;
         }
     }
+}
+
+namespace
+{
+    // The module's render as its plain loop, one frame at a time through every stage: the
+    // shimmer's heads, their soft saturation into the tank's input, the tank, the shimmer's
+    // input, the wet cut filters and tilt, width, level and mix.
+    class PlainReverb
+    {
+    public:
+        explicit PlainReverb (double rate) : sampleRate (rate)
+        {
+            tank.prepare (rate);
+            shimmer.prepare (rate);
+            mix.reset (rate, 0.02);
+            width.reset (rate, 0.05);
+            width.setCurrentAndTargetValue (1.0f);
+            freeze.reset (rate, 0.12);
+            shimmerAmount.reset (rate, 0.06);
+            wetGain.reset (rate, 0.05);
+        }
+
+        void process (juce::AudioBuffer<float>& buffer, const ReverbSettings& settings)
+        {
+            const auto params = deriveReverbParams (settings);
+            const auto firstBlock = ! configured;
+            tank.configure (params);
+
+            if (firstBlock)
+                tank.reset();
+
+            configured = true;
+            shimmer.setFilters (reverbShimmerLowPassHz (settings), 250.0f);
+            const auto lowCutC = onePoleCoefficient (settings.lowCutHz, sampleRate);
+            const auto highCutC = onePoleCoefficient (settings.highCutHz, sampleRate);
+            const auto tiltC = onePoleCoefficient (700.0, sampleRate);
+            const auto lowGain = std::pow (10.0f, -14.0f * settings.color / 20.0f);
+            const auto highGain = std::pow (10.0f, 14.0f * settings.color / 20.0f);
+            const auto gainTarget = std::pow (10.0f, reverbLevelMatchDb (settings) / 20.0f);
+
+            if (firstBlock)
+                wetGain.setCurrentAndTargetValue (gainTarget);
+            else
+                setTargetUnlessNearlyEqual (wetGain, gainTarget);
+
+            setTargetUnlessNearlyEqual (mix, settings.mix);
+            setTargetUnlessNearlyEqual (width, settings.width);
+            setTargetUnlessNearlyEqual (freeze, settings.freeze ? 1.0f : 0.0f);
+            setTargetUnlessNearlyEqual (shimmerAmount, settings.shimmer * 0.5f / reverbGeometry (settings.type).outputGain);
+            const auto active = shimmerAmount.getTargetValue() > 0.0f || shimmerAmount.getCurrentValue() > 0.0f;
+
+            if (active && ! shimmerActive)
+                shimmer.reset();
+
+            shimmerActive = active;
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                float wet[2] = { buffer.getSample (0, i), buffer.getSample (1, i) };
+
+                if (active)
+                {
+                    const auto s = shimmerAmount.getNextValue();
+                    const auto amount = (1.0f - freeze.getNextValue()) * s;
+                    float shL, shR;
+                    shimmer.processSample (shL, shR);
+                    wet[0] += roundedTanh (shL) * amount;
+                    wet[1] += roundedTanh (shR) * amount;
+                }
+
+                tank.processSample (wet[0], wet[1], params);
+
+                if (active)
+                    shimmer.pushInput (wet[0], wet[1]);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto x = wet[ch];
+
+                    for (int stage = 0; stage < 2; ++stage)
+                    {
+                        low[ch][stage] += (x - low[ch][stage]) * lowCutC;
+                        x -= low[ch][stage];
+                        high[ch][stage] += (x - high[ch][stage]) * highCutC;
+                        x = high[ch][stage];
+                    }
+
+                    if (settings.color != 0.0f)
+                    {
+                        tilt[ch] += (x - tilt[ch]) * tiltC;
+                        x = (x - tilt[ch]) * highGain + tilt[ch] * lowGain;
+                    }
+
+                    wet[ch] = x;
+                }
+
+                const auto mid = (wet[0] + wet[1]) * 0.5f;
+                const auto side = (wet[0] - wet[1]) * 0.5f * width.getNextValue();
+                const auto g = wetGain.getNextValue();
+                const auto m = mix.getNextValue();
+                buffer.setSample (0, i, (mid + side) * g * m + (1.0f - m) * buffer.getSample (0, i));
+                buffer.setSample (1, i, (mid - side) * g * m + (1.0f - m) * buffer.getSample (1, i));
+            }
+        }
+
+    private:
+        double sampleRate;
+        ReverbTank tank;
+        ShimmerStage shimmer;
+        juce::SmoothedValue<float> mix, width, freeze, shimmerAmount, wetGain;
+        float low[2][2] {}, high[2][2] {}, tilt[2] {};
+        bool configured = false, shimmerActive = false;
+    };
+}
+
+// The module renders the tank in held stretches, plans the shimmer's heads ahead, saturates its
+// feed a stretch at a time and runs the wet filters in the tank's loop: against the plain loop,
+// with the shimmer rising, falling away and coming back, freeze, and blocks that end anywhere.
+TEST_F (ReverbModuleTest, TheRenderGivesTheBitsOfThePlainLoopFrameByFrame)
+{
+    for (const auto rate : { 44100.0, 96000.0 })
+        for (const auto blockSize : { 37, 512 })
+        {
+            prepare (rate, kBlock);
+            PlainReverb plain (rate);
+            const auto length = (int) (1.4 * rate);
+            const auto left = signals::noise (length, 0.7f, 31), right = signals::noise (length, 0.7f, 32);
+            auto module = signals::makeStereo (left, right), reference = signals::makeStereo (left, right);
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const auto n = std::min (blockSize, length - start);
+                const auto seconds = (double) start / rate;
+                auto settings = wetOnly (2);
+                settings.mix = 0.7f;
+                settings.color = seconds < 1.0 ? 0.4f : 0.0f;
+                settings.width = 1.3f;
+                settings.lowCutHz = 300.0f;
+                settings.highCutHz = 9000.0f;
+                settings.shimmer = seconds < 0.5 || seconds > 0.8 ? 0.9f : 0.0f;
+                settings.freeze = seconds > 1.1 && seconds < 1.25;
+
+                juce::AudioBuffer<float> part (module.getArrayOfWritePointers(), 2, start, n);
+                juce::AudioBuffer<float> referencePart (reference.getArrayOfWritePointers(), 2, start, n);
+                reverb->process (part, settings);
+                plain.process (referencePart, settings);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (signals::firstDifference (signals::channel (module, ch), signals::channel (reference, ch)), -1)
+                    << rate << " " << blockSize << " channel " << ch;
+        }
 }
 
 TEST_F (ReverbModuleTest, MixZeroPassesTheInputExactlyWhileTheTankKeepsRunning)

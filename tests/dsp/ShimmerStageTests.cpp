@@ -131,17 +131,18 @@ TEST (ShimmerStage, HoldingInputsBackAsFarAsTheHeadsAllowChangesNothing)
 
 // The heads planned a stretch ahead, mixed per held stretch, against the heads stepped and
 // mixed sample by sample: across plan lengths that split windows anywhere, several wraps per
-// plan and holds that end inside and across plans.
+// plan and holds that end inside and across plans. At 2 kHz the windows are a few hundred
+// samples, so that heads wrap several times in a plan, some within a few samples of another.
 TEST (ShimmerStage, PlannedHeadsGiveTheBitsOfTheHeadsSteppedSampleBySample)
 {
-    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    for (const auto rate : { 2000.0, 44100.0, 48000.0, 96000.0 })
         for (const auto planLength : { 1, 7, 64, 193, ShimmerStage::kMaxPlan })
         {
             ShimmerStage direct, planned;
             direct.prepare (rate);
             planned.prepare (rate);
 
-            const auto length = (int) (0.5 * rate);
+            const auto length = std::max ((int) (0.5 * rate), 20000);
             const auto left = signals::noise (length, 0.5f, 3);
             const auto right = signals::noise (length, 0.5f, 4);
             const auto reference = play (direct, left, right);
