@@ -16,6 +16,8 @@ namespace
     constexpr int kFirstBell = 2;
     constexpr int kNumBands = 8;
     constexpr int kScratchSize = 64;
+    constexpr int kMaxSliceChunks = 16;
+    constexpr int kMaxSliceFrames = kMaxSliceChunks * kChunkSize;
 
     enum ChannelMode { stereo, mid, side, leftOnly, rightOnly };
 
@@ -126,39 +128,26 @@ void EqModule::process (juce::AudioBuffer<float>& buffer, const EqSettings& sett
         dynamicOffsets[b - kFirstBell].store (0.0f, std::memory_order_relaxed);
     }
 
-    // On a stereo buffer consecutive static bands run together, frame by frame.
-    int run[kNumBands];
-    int runLength = 0;
-
-    const auto flushRun = [&]
+    if (numChannels > 1)
     {
-        if (runLength > 0)
-            processStaticRun (run, runLength, settings, buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
-
-        runLength = 0;
-    };
-
-    for (int b = 0; b < kNumBands; ++b)
+        // A block longer than the chunk plans hold runs in slices of whole detector chunks.
+        for (int start = 0; start < numSamples; start += kMaxSliceFrames)
+            processStereoSlice (settings, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start),
+                                std::min (kMaxSliceFrames, numSamples - start));
+    }
+    else
     {
-        const auto& s = settings.bands[(size_t) b];
-
-        if (isEqBandDynamic (b, s))
+        for (int b = 0; b < kNumBands; ++b)
         {
-            flushRun();
-            processDynamicBand (buffer, b, s, numSamples, numChannels);
-            continue;
+            const auto& s = settings.bands[(size_t) b];
+
+            if (isEqBandDynamic (b, s))
+                processDynamicBand (buffer, b, s, numSamples, numChannels);
+            else if (! isEqBandNeutral (b, s))
+                processStaticBand (bands[(size_t) b], buffer, s.channel, numSamples, numChannels);
         }
-
-        if (isEqBandNeutral (b, s))
-            continue;
-
-        if (numChannels > 1)
-            run[runLength++] = b;
-        else
-            processStaticBand (bands[(size_t) b], buffer, s.channel, numSamples, numChannels);
     }
 
-    flushRun();
     clearNonFiniteState();
 }
 
@@ -199,69 +188,210 @@ namespace
         }
     }
 
-    // A few bands' sections frame by frame, N of them in all, with their states in registers.
-    // starts[k] is the mode of the band whose first section is k, or -1; ends[k] is true for
-    // a band's last section.
-    template <int N>
-    void runSections (SectionPair* sections, const int* starts, const bool* ends, float* left, float* right,
-                      int numSamples) noexcept
+    // The detector of a dynamic bell: its band-pass and follower in locals for a run of frames,
+    // and the follower's level at the end of every chunk.
+    struct DetectorRun
     {
-        SectionPair s[(size_t) N];
+        int mode;
+        float b0, b1, b2, a1, a2, z1, z2;
+        float envelope;
+        int32_t attackBits, releaseBits;
+        float* chunkEnvelopes;
+    };
+
+    // The detector's input from the frame as it reaches its bell.
+    QUORVEL_INLINE_KERNEL float detectorInput (int mode, float l, float r) noexcept
+    {
+        switch (mode)
+        {
+            case side:      return (l - r) * 0.5f;
+            case leftOnly:  return l;
+            case rightOnly: return r;
+            default:        return (l + r) * 0.5f;
+        }
+    }
+
+    // A few bands' sections frame by frame, N of them in all, with their states in registers,
+    // and the detector of the bell after them when there is one. starts[k] is the mode of the
+    // band whose first section is k, or -1; ends[k] is true for a band's last section. With
+    // leadCoefficients the first section takes the coefficients of each chunk in turn.
+    template <int N, bool withDetector>
+    void runFrames (SectionPair* sections, const int* starts, const bool* ends,
+                    const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector, float* left, float* right,
+                    int numSamples, int chunkSize) noexcept
+    {
+        SectionPair s[(size_t) std::max (N, 1)];
 
         for (int k = 0; k < N; ++k)
             s[k] = sections[k];
 
-        for (int i = 0; i < numSamples; ++i)
+        auto d = detector;
+
+        for (int chunk = 0, start = 0; start < numSamples; ++chunk, start += chunkSize)
         {
-            auto l = left[i], r = right[i];
-            FloatPair x, in;
-            auto bandMode = 0;
+            const auto end = std::min (numSamples, start + chunkSize);
 
-            _Pragma ("GCC unroll 8")
-            for (int k = 0; k < N; ++k)
+            if constexpr (N > 0)
             {
-                if (starts[k] >= 0)
+                if (leadCoefficients != nullptr)
                 {
-                    bandMode = starts[k];
-                    in = x = bandInput (bandMode, l, r);
+                    const auto& c = leadCoefficients[chunk];
+                    s[0].b0 = c.b0; s[0].b1 = c.b1; s[0].b2 = c.b2; s[0].a1 = c.a1; s[0].a2 = c.a2;
                 }
-
-                x = s[k].process (x);
-
-                if (ends[k])
-                    bandOutput (bandMode, in, x, l, r);
             }
 
-            left[i] = l;
-            right[i] = r;
+            for (int i = start; i < end; ++i)
+            {
+                auto l = left[i], r = right[i];
+                FloatPair x, in;
+                auto bandMode = 0;
+
+                _Pragma ("GCC unroll 8")
+                for (int k = 0; k < N; ++k)
+                {
+                    if (starts[k] >= 0)
+                    {
+                        bandMode = starts[k];
+                        in = x = bandInput (bandMode, l, r);
+                    }
+
+                    x = s[k].process (x);
+
+                    if (ends[k])
+                        bandOutput (bandMode, in, x, l, r);
+                }
+
+                left[i] = l;
+                right[i] = r;
+
+                if constexpr (withDetector)
+                {
+                    // EqSection::processSample on the detector's locals; the follower chooses its
+                    // coefficient on bit patterns (level and envelope are never negative, so they
+                    // order like their values) instead of a branch on which way it moves.
+                    const auto e = detectorInput (d.mode, l, r);
+                    const auto yd = d.b0 * e + d.z1;
+                    d.z1 = d.b1 * e - d.a1 * yd + d.z2;
+                    d.z2 = d.b2 * e - d.a2 * yd;
+                    const auto y = std::abs (yd);
+                    const auto rising = -(int32_t) (bitsOf (y) > bitsOf (d.envelope));
+                    d.envelope += (y - d.envelope) * floatOfBits ((d.attackBits & rising) | (d.releaseBits & ~rising));
+                }
+            }
+
+            if constexpr (withDetector)
+                d.chunkEnvelopes[chunk] = d.envelope;
         }
 
         for (int k = 0; k < N; ++k)
             sections[k] = s[k];
+
+        detector = d;
+    }
+
+    template <bool withDetector>
+    void runFramesOf (int numSections, SectionPair* sections, const int* starts, const bool* ends,
+                      const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector, float* left,
+                      float* right, int numSamples, int chunkSize) noexcept
+    {
+        switch (numSections)
+        {
+            case 0:  runFrames<0, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 1:  runFrames<1, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 2:  runFrames<2, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 3:  runFrames<3, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 4:  runFrames<4, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 5:  runFrames<5, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            default: runFrames<6, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+        }
     }
 }
 
 // Every section's recursion depends only on its own past, so running several bands' sections
 // frame by frame lets their recursions overlap, where band after band over the block waits on
-// one recursion at a time. Each band filters the lanes its channel mode names and keeps only
-// those lanes' states.
-void EqModule::processStaticRun (const int* runBands, int runLength, const EqSettings& settings, float* left,
-                                 float* right, int numSamples) noexcept
+// one recursion at a time. A dynamic bell splits the chain: its detector runs with the bands
+// before it, whose output it hears, and the bell, designed chunk by chunk from the levels the
+// detector reached, leads the run of the bands after it.
+void EqModule::processStereoSlice (const EqSettings& settings, float* left, float* right, int numSamples) noexcept
 {
-    // As many sections as stay in registers go together.
+    int run[kNumBands];
+    int runLength = 0;
+    int lead = -1;
+    BiquadCoefficients<float> leadCoefficients[kMaxSliceChunks];
+
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        const auto& s = settings.bands[(size_t) b];
+
+        if (isEqBandDynamic (b, s))
+        {
+            auto& detector = detectors[(size_t) (b - kFirstBell)];
+            detector.active = true;
+
+            if (! nearlyEqual (s.frequency, detector.lastFrequency) || ! nearlyEqual (s.q, detector.lastQ))
+            {
+                detector.lastFrequency = s.frequency;
+                detector.lastQ = s.q;
+                designDetector (detector, s);
+            }
+
+            float chunkEnvelopes[kMaxSliceChunks];
+            processRun (lead, leadCoefficients, run, runLength, settings, &detector, s.channel, chunkEnvelopes, left,
+                        right, numSamples);
+            designDynamicChunks (b, s, chunkEnvelopes, leadCoefficients, numSamples);
+            lead = b;
+            runLength = 0;
+        }
+        else if (! isEqBandNeutral (b, s))
+        {
+            run[runLength++] = b;
+        }
+    }
+
+    processRun (lead, leadCoefficients, run, runLength, settings, nullptr, 0, nullptr, left, right, numSamples);
+}
+
+// The leading bell (when lead >= 0) and the static bands, as many sections together as stay in
+// registers, the detector with the last of them.
+void EqModule::processRun (int lead, const BiquadCoefficients<float>* leadCoefficients, const int* runBands,
+                           int runLength, const EqSettings& settings, Detector* detector, int detectorMode,
+                           float* chunkEnvelopes, float* left, float* right, int numSamples) noexcept
+{
     constexpr int kMaxTogether = 6;
 
-    for (int first = 0; first < runLength;)
+    int order[kNumBands + 1];
+    int count = 0;
+
+    if (lead >= 0)
+        order[count++] = lead;
+
+    for (int i = 0; i < runLength; ++i)
+        order[count++] = runBands[i];
+
+    DetectorRun d {};
+
+    if (detector != nullptr)
+    {
+        const auto& c = detector->bandPass.coefficients;
+        d = { detectorMode, c.b0, c.b1, c.b2, c.a1, c.a2, detector->bandPass.z1[0], detector->bandPass.z2[0],
+              detector->envelope, bitsOf (attackCoefficient), bitsOf (releaseCoefficient), chunkEnvelopes };
+    }
+    else if (count == 0)
+    {
+        return;
+    }
+
+    for (int first = 0; first < count || (first == 0 && count == 0);)
     {
         SectionPair sections[kMaxTogether];
         int starts[kMaxTogether];
         bool ends[kMaxTogether];
         int numSections = 0, last = first;
 
-        while (last < runLength && numSections + bands[(size_t) runBands[last]].count <= kMaxTogether)
+        while (last < count && numSections + bands[(size_t) order[last]].count <= kMaxTogether)
         {
-            const auto& band = bands[(size_t) runBands[last]];
-            const auto mode = settings.bands[(size_t) runBands[last]].channel;
+            const auto& band = bands[(size_t) order[last]];
+            const auto mode = settings.bands[(size_t) order[last]].channel;
 
             for (int i = 0; i < band.count; ++i)
             {
@@ -277,22 +407,19 @@ void EqModule::processStaticRun (const int* runBands, int runLength, const EqSet
             ++last;
         }
 
-        switch (numSections)
-        {
-            case 1:  runSections<1> (sections, starts, ends, left, right, numSamples); break;
-            case 2:  runSections<2> (sections, starts, ends, left, right, numSamples); break;
-            case 3:  runSections<3> (sections, starts, ends, left, right, numSamples); break;
-            case 4:  runSections<4> (sections, starts, ends, left, right, numSamples); break;
-            case 5:  runSections<5> (sections, starts, ends, left, right, numSamples); break;
-            default: runSections<6> (sections, starts, ends, left, right, numSamples); break;
-        }
+        const auto* chunkCoefficients = first == 0 && lead >= 0 ? leadCoefficients : nullptr;
+
+        if (detector != nullptr && last == count)
+            runFramesOf<true> (numSections, sections, starts, ends, chunkCoefficients, d, left, right, numSamples, kChunkSize);
+        else
+            runFramesOf<false> (numSections, sections, starts, ends, chunkCoefficients, d, left, right, numSamples, kChunkSize);
 
         numSections = 0;
 
         for (int b = first; b < last; ++b)
         {
-            auto& band = bands[(size_t) runBands[b]];
-            const auto mode = settings.bands[(size_t) runBands[b]].channel;
+            auto& band = bands[(size_t) order[b]];
+            const auto mode = settings.bands[(size_t) order[b]].channel;
             const auto keepFirst = mode != side && mode != rightOnly;
             const auto keepSecond = mode != mid && mode != leftOnly;
 
@@ -315,8 +442,52 @@ void EqModule::processStaticRun (const int* runBands, int runLength, const EqSet
             }
         }
 
+        if (last == first)
+            break;
+
         first = last;
     }
+
+    if (detector != nullptr)
+    {
+        detector->bandPass.z1[0] = d.z1;
+        detector->bandPass.z2[0] = d.z2;
+        detector->envelope = d.envelope;
+    }
+}
+
+// The bell's coefficients for each chunk from the level its detector reached by the chunk's
+// end; a gain the bell was last designed for keeps that design.
+void EqModule::designDynamicChunks (int b, const EqBandSettings& s, const float* chunkEnvelopes,
+                                    BiquadCoefficients<float>* chunkCoefficients, int numSamples)
+{
+    auto& detector = detectors[(size_t) (b - kFirstBell)];
+    auto& band = bands[(size_t) b];
+    auto moved = s;
+    auto designedGain = 0.0f;
+
+    for (int chunk = 0; chunk * kChunkSize < numSamples; ++chunk)
+    {
+        const auto envelope = chunkEnvelopes[chunk];
+        const auto levelDb = envelope > 0.0f ? std::max (20.0f * std::log10 (envelope), kFloorDb) : kFloorDb;
+
+        // A negative range cuts, a positive one boosts.
+        detector.offset = juce::jlimit (0.0f, 1.0f, (levelDb - s.dynThreshold) / kDynamicRangeDb) * s.dynRange;
+        moved.gain = juce::jlimit (-kMaxDynamicGainDb, kMaxDynamicGainDb, s.gain + detector.offset);
+
+        if (chunk == 0 || moved.gain != designedGain)
+        {
+            const auto designed = designEqBand (b, moved, sampleRate);
+            band.sections[0].coefficients = designed.sections[0].coefficients;
+            band.sections[0].design = designed.sections[0].design;
+            designedGain = moved.gain;
+        }
+
+        chunkCoefficients[chunk] = band.sections[0].coefficients;
+    }
+
+    band.count = 1;
+    dynamicOffsets[b - kFirstBell].store (detector.offset, std::memory_order_relaxed);
 }
 
 void EqModule::processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode,
