@@ -168,23 +168,67 @@ namespace
         }
     };
 
-    // Which lanes a channel mode filters (mid in the first channel's state, side in the
-    // second's) and how the band's output is rebuilt from them.
-    QUORVEL_INLINE_KERNEL FloatPair bandInput (int mode, float l, float r) noexcept
+    // Lane moves on a frame held as a pair, so that it stays in a register from band to band.
+   #if defined (__SSE2__)
+    QUORVEL_INLINE_KERNEL FloatPair loadFrame (const float* left, const float* right, int i) noexcept
     {
-        return (mode == mid || mode == side) ? FloatPair ((l + r) * 0.5f, (l - r) * 0.5f) : FloatPair (l, r);
+        return FloatPair (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
     }
 
-    QUORVEL_INLINE_KERNEL void bandOutput (int mode, FloatPair in, FloatPair x, float& l, float& r) noexcept
+    QUORVEL_INLINE_KERNEL void storeFrame (FloatPair lr, float* left, float* right, int i) noexcept
+    {
+        _mm_store_ss (left + i, lr.v);
+        _mm_store_ss (right + i, _mm_shuffle_ps (lr.v, lr.v, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    QUORVEL_INLINE_KERNEL FloatPair swapped (FloatPair p) noexcept { return FloatPair (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (2, 3, 0, 1))); }
+    QUORVEL_INLINE_KERNEL FloatPair bothFirst (FloatPair p) noexcept { return FloatPair (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (0, 0, 0, 0))); }
+    QUORVEL_INLINE_KERNEL FloatPair bothSecond (FloatPair p) noexcept { return FloatPair (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+    // (a.first, b.first) and (a.first, b.second).
+    QUORVEL_INLINE_KERNEL FloatPair firsts (FloatPair a, FloatPair b) noexcept { return FloatPair (_mm_unpacklo_ps (a.v, b.v)); }
+    QUORVEL_INLINE_KERNEL FloatPair firstThenSecond (FloatPair a, FloatPair b) noexcept { return FloatPair (_mm_move_ss (b.v, a.v)); }
+   #else
+    QUORVEL_INLINE_KERNEL FloatPair loadFrame (const float* left, const float* right, int i) noexcept { return { left[i], right[i] }; }
+    QUORVEL_INLINE_KERNEL void storeFrame (FloatPair lr, float* left, float* right, int i) noexcept { left[i] = lr.first(); right[i] = lr.second(); }
+    QUORVEL_INLINE_KERNEL FloatPair swapped (FloatPair p) noexcept { return { p.second(), p.first() }; }
+    QUORVEL_INLINE_KERNEL FloatPair bothFirst (FloatPair p) noexcept { return FloatPair (p.first()); }
+    QUORVEL_INLINE_KERNEL FloatPair bothSecond (FloatPair p) noexcept { return FloatPair (p.second()); }
+    QUORVEL_INLINE_KERNEL FloatPair firsts (FloatPair a, FloatPair b) noexcept { return { a.first(), b.first() }; }
+    QUORVEL_INLINE_KERNEL FloatPair firstThenSecond (FloatPair a, FloatPair b) noexcept { return { a.first(), b.second() }; }
+   #endif
+
+    // Which lanes a channel mode filters (mid in the first channel's state, side in the
+    // second's) and how the band's output is rebuilt from them: ((l + r) * 0.5, (l - r) * 0.5)
+    // for mid and side, the frame itself for the others.
+    QUORVEL_INLINE_KERNEL FloatPair bandInput (int mode, FloatPair lr) noexcept
+    {
+        if (mode != mid && mode != side)
+            return lr;
+
+        const auto rl = swapped (lr);
+        return firsts (lr + rl, lr - rl) * FloatPair (0.5f);
+    }
+
+    // l = m + s, r = m - s with one of m and s filtered; a one-sided band replaces its lane.
+    QUORVEL_INLINE_KERNEL FloatPair bandOutput (int mode, FloatPair in, FloatPair x, FloatPair lr) noexcept
     {
         switch (mode)
         {
-            case mid:       l = x.first() + in.second(); r = x.first() - in.second(); break;
-            case side:      l = in.first() + x.second(); r = in.first() - x.second(); break;
-            case leftOnly:  l = x.first(); break;
-            case rightOnly: r = x.second(); break;
+            case mid:
+            {
+                const auto m = bothFirst (x), s = bothSecond (in);
+                return firsts (m + s, m - s);
+            }
+            case side:
+            {
+                const auto m = bothFirst (in), s = bothSecond (x);
+                return firsts (m + s, m - s);
+            }
+            case leftOnly:  return firstThenSecond (x, lr);
+            case rightOnly: return firstThenSecond (lr, x);
             case stereo:
-            default:        l = x.first(); r = x.second(); break;
+            default:        return x;
         }
     }
 
@@ -199,15 +243,31 @@ namespace
         float* chunkEnvelopes;
     };
 
+    // The follower's coefficient, attack while the level is above the envelope, chosen on bit
+    // patterns; in SSE registers the choice stays off the general registers, which would lengthen
+    // the envelope's recursion by two moves.
+    QUORVEL_INLINE_KERNEL float followerCoefficient (float level, const DetectorRun& d) noexcept
+    {
+       #if defined (__SSE2__)
+        const auto rising = _mm_cmpgt_epi32 (_mm_castps_si128 (_mm_set_ss (level)), _mm_castps_si128 (_mm_set_ss (d.envelope)));
+        const auto attack = _mm_castps_si128 (_mm_set_ss (floatOfBits (d.attackBits)));
+        const auto release = _mm_castps_si128 (_mm_set_ss (floatOfBits (d.releaseBits)));
+        return _mm_cvtss_f32 (_mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (attack, rising), _mm_andnot_si128 (rising, release))));
+       #else
+        const auto rising = -(int32_t) (bitsOf (level) > bitsOf (d.envelope));
+        return floatOfBits ((d.attackBits & rising) | (d.releaseBits & ~rising));
+       #endif
+    }
+
     // The detector's input from the frame as it reaches its bell.
-    QUORVEL_INLINE_KERNEL float detectorInput (int mode, float l, float r) noexcept
+    QUORVEL_INLINE_KERNEL float detectorInput (int mode, FloatPair lr) noexcept
     {
         switch (mode)
         {
-            case side:      return (l - r) * 0.5f;
-            case leftOnly:  return l;
-            case rightOnly: return r;
-            default:        return (l + r) * 0.5f;
+            case side:      return (lr - swapped (lr)).first() * 0.5f;
+            case leftOnly:  return lr.first();
+            case rightOnly: return lr.second();
+            default:        return (lr + swapped (lr)).first() * 0.5f;
         }
     }
 
@@ -242,7 +302,7 @@ namespace
 
             for (int i = start; i < end; ++i)
             {
-                auto l = left[i], r = right[i];
+                auto lr = loadFrame (left, right, i);
                 FloatPair x, in;
                 auto bandMode = 0;
 
@@ -252,30 +312,28 @@ namespace
                     if (starts[k] >= 0)
                     {
                         bandMode = starts[k];
-                        in = x = bandInput (bandMode, l, r);
+                        in = x = bandInput (bandMode, lr);
                     }
 
                     x = s[k].process (x);
 
                     if (ends[k])
-                        bandOutput (bandMode, in, x, l, r);
+                        lr = bandOutput (bandMode, in, x, lr);
                 }
 
-                left[i] = l;
-                right[i] = r;
+                storeFrame (lr, left, right, i);
 
                 if constexpr (withDetector)
                 {
                     // EqSection::processSample on the detector's locals; the follower chooses its
                     // coefficient on bit patterns (level and envelope are never negative, so they
                     // order like their values) instead of a branch on which way it moves.
-                    const auto e = detectorInput (d.mode, l, r);
+                    const auto e = detectorInput (d.mode, lr);
                     const auto yd = d.b0 * e + d.z1;
                     d.z1 = d.b1 * e - d.a1 * yd + d.z2;
                     d.z2 = d.b2 * e - d.a2 * yd;
                     const auto y = std::abs (yd);
-                    const auto rising = -(int32_t) (bitsOf (y) > bitsOf (d.envelope));
-                    d.envelope += (y - d.envelope) * floatOfBits ((d.attackBits & rising) | (d.releaseBits & ~rising));
+                    d.envelope += (y - d.envelope) * followerCoefficient (y, d);
                 }
             }
 
