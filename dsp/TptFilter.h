@@ -148,6 +148,27 @@ struct TptStereo
         return type == TptFilter::Type::highpass ? yHP : type == TptFilter::Type::bandpass ? yBP : yLP;
     }
 
+    // process() for a filter known to be of type `kind`, so that no step asks which output to take.
+    template <TptFilter::Type kind>
+    __m128 processAs (__m128 x) noexcept
+    {
+        jassert (kind == type);
+        const auto yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gR2)), s2));
+        const auto hg = _mm_mul_ps (yHP, g);
+        const auto yBP = _mm_add_ps (hg, s1);
+        s1 = _mm_add_ps (hg, yBP);
+        const auto bg = _mm_mul_ps (yBP, g);
+        const auto yLP = _mm_add_ps (bg, s2);
+        s2 = _mm_add_ps (bg, yLP);
+
+        if constexpr (kind == TptFilter::Type::highpass)
+            return yHP;
+        else if constexpr (kind == TptFilter::Type::bandpass)
+            return yBP;
+        else
+            return yLP;
+    }
+
     void store() noexcept
     {
         filter.s1[0] = _mm_cvtss_f32 (s1);
