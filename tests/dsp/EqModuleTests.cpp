@@ -68,6 +68,22 @@ namespace
         return 0.5 * (low + high);
     }
 
+    // One frame through a band in its channel mode, sample by sample: mid in the first
+    // channel's state, side in the second's.
+    void filterFrame (EqBandFilter& f, int channelMode, float& l, float& r)
+    {
+        const auto m = (l + r) * 0.5f, d = (l - r) * 0.5f;
+
+        switch (channelMode)
+        {
+            case 1:  { const auto y = f.processSample (0, m); l = y + d; r = y - d; break; }
+            case 2:  { const auto y = f.processSample (1, d); l = m + y; r = m - y; break; }
+            case 3:  l = f.processSample (0, l); break;
+            case 4:  r = f.processSample (1, r); break;
+            default: l = f.processSample (0, l); r = f.processSample (1, r); break;
+        }
+    }
+
     class EqTest : public ::testing::Test
     {
     protected:
@@ -456,17 +472,7 @@ TEST (EqStaticRuns, BandsRunTogetherGiveTheBitsOfBandAfterBandSampleBySample)
                     if (isEqBandNeutral (b, s.bands[(size_t) b]))
                         continue;
 
-                    auto& f = filters[(size_t) b];
-                    const auto m = (l[i] + r[i]) * 0.5f, d = (l[i] - r[i]) * 0.5f;
-
-                    switch (s.bands[(size_t) b].channel)
-                    {
-                        case 1:  { const auto y = f.processSample (0, m); l[i] = y + d; r[i] = y - d; break; }
-                        case 2:  { const auto y = f.processSample (1, d); l[i] = m + y; r[i] = m - y; break; }
-                        case 3:  l[i] = f.processSample (0, l[i]); break;
-                        case 4:  r[i] = f.processSample (1, r[i]); break;
-                        default: l[i] = f.processSample (0, l[i]); r[i] = f.processSample (1, r[i]); break;
-                    }
+                    filterFrame (filters[(size_t) b], s.bands[(size_t) b].channel, l[i], r[i]);
                 }
             }
 
@@ -556,21 +562,8 @@ TEST (EqDynamicRuns, DetectorsAndBellsRunWithTheirNeighboursGiveTheBitsOfTheChai
 
             const auto applyBand = [&] (int b, float* l, float* r, int from, int to)
             {
-                auto& f = filters[(size_t) b];
-
                 for (int i = from; i < to; ++i)
-                {
-                    const auto m = (l[i] + r[i]) * 0.5f, d = (l[i] - r[i]) * 0.5f;
-
-                    switch (s.bands[(size_t) b].channel)
-                    {
-                        case 1:  { const auto y = f.processSample (0, m); l[i] = y + d; r[i] = y - d; break; }
-                        case 2:  { const auto y = f.processSample (1, d); l[i] = m + y; r[i] = m - y; break; }
-                        case 3:  l[i] = f.processSample (0, l[i]); break;
-                        case 4:  r[i] = f.processSample (1, r[i]); break;
-                        default: l[i] = f.processSample (0, l[i]); r[i] = f.processSample (1, r[i]); break;
-                    }
-                }
+                    filterFrame (filters[(size_t) b], s.bands[(size_t) b].channel, l[i], r[i]);
             };
 
             auto expected = input;
