@@ -243,21 +243,49 @@ namespace
         float* chunkEnvelopes;
     };
 
-    // The follower's coefficient, attack while the level is above the envelope, chosen on bit
-    // patterns; in SSE registers the choice stays off the general registers, which would lengthen
-    // the envelope's recursion by two moves.
-    QUORVEL_INLINE_KERNEL float followerCoefficient (float level, const DetectorRun& d) noexcept
+    // The detector's follower for a run of frames: attack while the level is above the envelope,
+    // release otherwise, the coefficient chosen on bit patterns (level and envelope are never
+    // negative, so they order like their values) instead of a branch on which way it moves. With
+    // SSE the envelope sits in every lane of a register, so that neither the choice nor the
+    // recursion leaves it for a general register.
+    struct Follower
     {
        #if defined (__SSE2__)
-        const auto rising = _mm_cmpgt_epi32 (_mm_castps_si128 (_mm_set_ss (level)), _mm_castps_si128 (_mm_set_ss (d.envelope)));
-        const auto attack = _mm_castps_si128 (_mm_set_ss (floatOfBits (d.attackBits)));
-        const auto release = _mm_castps_si128 (_mm_set_ss (floatOfBits (d.releaseBits)));
-        return _mm_cvtss_f32 (_mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (attack, rising), _mm_andnot_si128 (rising, release))));
+        explicit Follower (const DetectorRun& d) noexcept
+            : envelope (_mm_set1_ps (d.envelope)), attack (_mm_set1_ps (floatOfBits (d.attackBits))),
+              release (_mm_set1_ps (floatOfBits (d.releaseBits)))
+        {
+        }
+
+        QUORVEL_INLINE_KERNEL void follow (float level) noexcept
+        {
+            const auto y = _mm_set1_ps (level);
+            const auto rising = _mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_castps_si128 (y), _mm_castps_si128 (envelope)));
+            const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+            envelope = _mm_add_ps (envelope, _mm_mul_ps (_mm_sub_ps (y, envelope), coefficient));
+        }
+
+        float value() const noexcept { return _mm_cvtss_f32 (envelope); }
+
+        __m128 envelope, attack, release;
        #else
-        const auto rising = -(int32_t) (bitsOf (level) > bitsOf (d.envelope));
-        return floatOfBits ((d.attackBits & rising) | (d.releaseBits & ~rising));
+        explicit Follower (const DetectorRun& d) noexcept
+            : envelope (d.envelope), attackBits (d.attackBits), releaseBits (d.releaseBits)
+        {
+        }
+
+        void follow (float level) noexcept
+        {
+            const auto rising = -(int32_t) (bitsOf (level) > bitsOf (envelope));
+            envelope += (level - envelope) * floatOfBits ((attackBits & rising) | (releaseBits & ~rising));
+        }
+
+        float value() const noexcept { return envelope; }
+
+        float envelope;
+        int32_t attackBits, releaseBits;
        #endif
-    }
+    };
 
     // The detector's input from the frame as it reaches its bell.
     QUORVEL_INLINE_KERNEL float detectorInput (int mode, FloatPair lr) noexcept
@@ -286,6 +314,7 @@ namespace
             s[k] = sections[k];
 
         auto d = detector;
+        Follower follower (d);
 
         for (int chunk = 0, start = 0; start < numSamples; ++chunk, start += chunkSize)
         {
@@ -325,25 +354,23 @@ namespace
 
                 if constexpr (withDetector)
                 {
-                    // EqSection::processSample on the detector's locals; the follower chooses its
-                    // coefficient on bit patterns (level and envelope are never negative, so they
-                    // order like their values) instead of a branch on which way it moves.
+                    // EqSection::processSample on the detector's locals.
                     const auto e = detectorInput (d.mode, lr);
                     const auto yd = d.b0 * e + d.z1;
                     d.z1 = d.b1 * e - d.a1 * yd + d.z2;
                     d.z2 = d.b2 * e - d.a2 * yd;
-                    const auto y = std::abs (yd);
-                    d.envelope += (y - d.envelope) * followerCoefficient (y, d);
+                    follower.follow (std::abs (yd));
                 }
             }
 
             if constexpr (withDetector)
-                d.chunkEnvelopes[chunk] = d.envelope;
+                d.chunkEnvelopes[chunk] = follower.value();
         }
 
         for (int k = 0; k < N; ++k)
             sections[k] = s[k];
 
+        d.envelope = follower.value();
         detector = d;
     }
 
