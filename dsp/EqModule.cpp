@@ -303,7 +303,7 @@ namespace
     // and the detector of the bell after them when there is one. starts[k] is the mode of the
     // band whose first section is k, or -1; ends[k] is true for a band's last section. With
     // leadCoefficients the first section takes the coefficients of each chunk in turn.
-    template <int N, bool withDetector>
+    template <int N, bool withDetector, bool allStereo>
     void runFrames (SectionPair* sections, const int* starts, const bool* ends,
                     const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector, float* left, float* right,
                     int numSamples, int chunkSize) noexcept
@@ -332,22 +332,33 @@ namespace
             for (int i = start; i < end; ++i)
             {
                 auto lr = loadFrame (left, right, i);
-                FloatPair x, in;
-                auto bandMode = 0;
 
-                _Pragma ("GCC unroll 8")
-                for (int k = 0; k < N; ++k)
+                if constexpr (allStereo)
                 {
-                    if (starts[k] >= 0)
+                    // Every band filters the frame as it stands: the sections form one chain.
+                    _Pragma ("GCC unroll 8")
+                    for (int k = 0; k < N; ++k)
+                        lr = s[k].process (lr);
+                }
+                else
+                {
+                    FloatPair x, in;
+                    auto bandMode = 0;
+
+                    _Pragma ("GCC unroll 8")
+                    for (int k = 0; k < N; ++k)
                     {
-                        bandMode = starts[k];
-                        in = x = bandInput (bandMode, lr);
+                        if (starts[k] >= 0)
+                        {
+                            bandMode = starts[k];
+                            in = x = bandInput (bandMode, lr);
+                        }
+
+                        x = s[k].process (x);
+
+                        if (ends[k])
+                            lr = bandOutput (bandMode, in, x, lr);
                     }
-
-                    x = s[k].process (x);
-
-                    if (ends[k])
-                        lr = bandOutput (bandMode, in, x, lr);
                 }
 
                 storeFrame (lr, left, right, i);
@@ -374,21 +385,36 @@ namespace
         detector = d;
     }
 
-    template <bool withDetector>
+    template <bool withDetector, bool allStereo>
     void runFramesOf (int numSections, SectionPair* sections, const int* starts, const bool* ends,
                       const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector, float* left,
                       float* right, int numSamples, int chunkSize) noexcept
     {
         switch (numSections)
         {
-            case 0:  runFrames<0, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
-            case 1:  runFrames<1, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
-            case 2:  runFrames<2, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
-            case 3:  runFrames<3, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
-            case 4:  runFrames<4, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
-            case 5:  runFrames<5, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
-            default: runFrames<6, withDetector> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 0:  runFrames<0, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 1:  runFrames<1, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 2:  runFrames<2, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 3:  runFrames<3, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 4:  runFrames<4, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 5:  runFrames<5, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            default: runFrames<6, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
         }
+    }
+
+    // The run's loop for its detector and for whether every band in it is in stereo mode.
+    void runFramesFor (bool withDetector, bool allStereo, int numSections, SectionPair* sections, const int* starts,
+                       const bool* ends, const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector,
+                       float* left, float* right, int numSamples, int chunkSize) noexcept
+    {
+        if (withDetector && allStereo)
+            runFramesOf<true, true> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
+        else if (withDetector)
+            runFramesOf<true, false> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
+        else if (allStereo)
+            runFramesOf<false, true> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
+        else
+            runFramesOf<false, false> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
     }
 }
 
@@ -472,6 +498,7 @@ void EqModule::processRun (int lead, const BiquadCoefficients<float>* leadCoeffi
         int starts[kMaxTogether];
         bool ends[kMaxTogether];
         int numSections = 0, last = first;
+        auto allStereo = true;
 
         while (last < count && numSections + bands[(size_t) order[last]].count <= kMaxTogether)
         {
@@ -485,6 +512,7 @@ void EqModule::processRun (int lead, const BiquadCoefficients<float>* leadCoeffi
                 sections[numSections] = { c.b0, c.b1, c.b2, c.a1, c.a2, FloatPair (section.z1[0], section.z1[1]),
                                           FloatPair (section.z2[0], section.z2[1]) };
                 starts[numSections] = i == 0 ? (mode >= stereo && mode <= rightOnly ? mode : (int) stereo) : -1;
+                allStereo = allStereo && (starts[numSections] < 0 || starts[numSections] == stereo);
                 ends[numSections] = i == band.count - 1;
                 ++numSections;
             }
@@ -494,10 +522,8 @@ void EqModule::processRun (int lead, const BiquadCoefficients<float>* leadCoeffi
 
         const auto* chunkCoefficients = first == 0 && lead >= 0 ? leadCoefficients : nullptr;
 
-        if (detector != nullptr && last == count)
-            runFramesOf<true> (numSections, sections, starts, ends, chunkCoefficients, d, left, right, numSamples, kChunkSize);
-        else
-            runFramesOf<false> (numSections, sections, starts, ends, chunkCoefficients, d, left, right, numSamples, kChunkSize);
+        runFramesFor (detector != nullptr && last == count, allStereo, numSections, sections, starts, ends,
+                      chunkCoefficients, d, left, right, numSamples, kChunkSize);
 
         numSections = 0;
 
