@@ -134,6 +134,11 @@ void EqModule::process (juce::AudioBuffer<float>& buffer, const EqSettings& sett
         for (int start = 0; start < numSamples; start += kMaxSliceFrames)
             processStereoSlice (settings, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start),
                                 std::min (kMaxSliceFrames, numSamples - start));
+
+        // Published once, at the block's end.
+        for (int b = kFirstBell; b < kFirstBell + 4; ++b)
+            if (isEqBandDynamic (b, settings.bands[(size_t) b]))
+                dynamicOffsets[b - kFirstBell].store (detectors[(size_t) (b - kFirstBell)].offset, std::memory_order_relaxed);
     }
     else
     {
@@ -598,7 +603,6 @@ void EqModule::designDynamicChunks (int b, const EqBandSettings& s, const float*
     }
 
     band.count = 1;
-    dynamicOffsets[b - kFirstBell].store (detector.offset, std::memory_order_relaxed);
 }
 
 void EqModule::processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode,
