@@ -16,7 +16,7 @@ void DryPath::prepare (double sampleRate, int maxBlockSize, int numChannels)
         ring.setSize (channels, size);
 
     ring.clear();
-    writePos = blockStart = 0;
+    writePos = blockStart = pushedLength = 0;
     rampLength = std::max (1, (int) (sampleRate * kRampSeconds));
     currentMix = currentDelta = -1.0f;
 }
@@ -43,6 +43,21 @@ void DryPath::pushBlock (const juce::AudioBuffer<float>& input)
     }
 
     writePos = (writePos + n) % size;
+    pushedLength = n;
+}
+
+bool DryPath::holdsPushedBlockOf (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return buffer.getNumChannels() > 0 && pushedLength == buffer.getNumSamples()
+           && ring.getNumChannels() >= std::min (buffer.getNumChannels(), 2);
+}
+
+int DryPath::pushedRuns (int channel, const float*& first, const float*& second) const noexcept
+{
+    const auto* samples = ring.getReadPointer (channel);
+    first = samples + blockStart;
+    second = samples;
+    return std::min (pushedLength, size - blockStart);
 }
 
 int DryPath::readStart (int latency) const noexcept

@@ -26,6 +26,14 @@ public:
 
     int getMaxLatency() const noexcept { return maxLatency; }
 
+    // True when the last pushBlock stored all of `buffer`'s samples on each of its first two
+    // channels, so that its input can be read back from the ring.
+    bool holdsPushedBlockOf (const juce::AudioBuffer<float>& buffer) const noexcept;
+
+    // Channel `channel` of the block the last pushBlock stored, as up to two runs split by the
+    // ring's end: first and second point to them; returns the length of the first.
+    int pushedRuns (int channel, const float*& first, const float*& second) const noexcept;
+
 private:
     int readStart (int latency) const noexcept;
     float rampStep (float target, float current) const noexcept;
@@ -36,6 +44,7 @@ private:
     int maxLatency = 1;
     int writePos = 0;
     int blockStart = 0;
+    int pushedLength = 0;
     int rampLength = 1;
     float currentMix = -1.0f;
     float currentDelta = -1.0f;

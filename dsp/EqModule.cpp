@@ -16,6 +16,8 @@ namespace
     constexpr int kFirstBell = 2;
     constexpr int kNumBands = 8;
     constexpr int kScratchSize = 64;
+    constexpr int kMaxSliceChunks = 16;
+    constexpr int kMaxSliceFrames = kMaxSliceChunks * kChunkSize;
 
     enum ChannelMode { stereo, mid, side, leftOnly, rightOnly };
 
@@ -126,39 +128,31 @@ void EqModule::process (juce::AudioBuffer<float>& buffer, const EqSettings& sett
         dynamicOffsets[b - kFirstBell].store (0.0f, std::memory_order_relaxed);
     }
 
-    // On a stereo buffer consecutive static bands run together, frame by frame.
-    int run[kNumBands];
-    int runLength = 0;
-
-    const auto flushRun = [&]
+    if (numChannels > 1)
     {
-        if (runLength > 0)
-            processStaticRun (run, runLength, settings, buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+        // A block longer than the chunk plans hold runs in slices of whole detector chunks.
+        for (int start = 0; start < numSamples; start += kMaxSliceFrames)
+            processStereoSlice (settings, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start),
+                                std::min (kMaxSliceFrames, numSamples - start));
 
-        runLength = 0;
-    };
-
-    for (int b = 0; b < kNumBands; ++b)
+        // Published once, at the block's end.
+        for (int b = kFirstBell; b < kFirstBell + 4; ++b)
+            if (isEqBandDynamic (b, settings.bands[(size_t) b]))
+                dynamicOffsets[b - kFirstBell].store (detectors[(size_t) (b - kFirstBell)].offset, std::memory_order_relaxed);
+    }
+    else
     {
-        const auto& s = settings.bands[(size_t) b];
-
-        if (isEqBandDynamic (b, s))
+        for (int b = 0; b < kNumBands; ++b)
         {
-            flushRun();
-            processDynamicBand (buffer, b, s, numSamples, numChannels);
-            continue;
+            const auto& s = settings.bands[(size_t) b];
+
+            if (isEqBandDynamic (b, s))
+                processDynamicBand (buffer, b, s, numSamples, numChannels);
+            else if (! isEqBandNeutral (b, s))
+                processStaticBand (bands[(size_t) b], buffer, s.channel, numSamples, numChannels);
         }
-
-        if (isEqBandNeutral (b, s))
-            continue;
-
-        if (numChannels > 1)
-            run[runLength++] = b;
-        else
-            processStaticBand (bands[(size_t) b], buffer, s.channel, numSamples, numChannels);
     }
 
-    flushRun();
     clearNonFiniteState();
 }
 
@@ -179,89 +173,342 @@ namespace
         }
     };
 
-    // Which lanes a channel mode filters (mid in the first channel's state, side in the
-    // second's) and how the band's output is rebuilt from them.
-    QUORVEL_INLINE_KERNEL FloatPair bandInput (int mode, float l, float r) noexcept
+    // Lane moves on a frame held as a pair, so that it stays in a register from band to band.
+   #if defined (__SSE2__)
+    QUORVEL_INLINE_KERNEL FloatPair loadFrame (const float* left, const float* right, int i) noexcept
     {
-        return (mode == mid || mode == side) ? FloatPair ((l + r) * 0.5f, (l - r) * 0.5f) : FloatPair (l, r);
+        return FloatPair (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
     }
 
-    QUORVEL_INLINE_KERNEL void bandOutput (int mode, FloatPair in, FloatPair x, float& l, float& r) noexcept
+    QUORVEL_INLINE_KERNEL void storeFrame (FloatPair lr, float* left, float* right, int i) noexcept
+    {
+        _mm_store_ss (left + i, lr.v);
+        _mm_store_ss (right + i, _mm_shuffle_ps (lr.v, lr.v, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    QUORVEL_INLINE_KERNEL FloatPair swapped (FloatPair p) noexcept { return FloatPair (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (2, 3, 0, 1))); }
+    QUORVEL_INLINE_KERNEL FloatPair bothFirst (FloatPair p) noexcept { return FloatPair (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (0, 0, 0, 0))); }
+    QUORVEL_INLINE_KERNEL FloatPair bothSecond (FloatPair p) noexcept { return FloatPair (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+    // (a.first, b.first) and (a.first, b.second).
+    QUORVEL_INLINE_KERNEL FloatPair firsts (FloatPair a, FloatPair b) noexcept { return FloatPair (_mm_unpacklo_ps (a.v, b.v)); }
+    QUORVEL_INLINE_KERNEL FloatPair firstThenSecond (FloatPair a, FloatPair b) noexcept { return FloatPair (_mm_move_ss (b.v, a.v)); }
+   #else
+    QUORVEL_INLINE_KERNEL FloatPair loadFrame (const float* left, const float* right, int i) noexcept { return { left[i], right[i] }; }
+    QUORVEL_INLINE_KERNEL void storeFrame (FloatPair lr, float* left, float* right, int i) noexcept { left[i] = lr.first(); right[i] = lr.second(); }
+    QUORVEL_INLINE_KERNEL FloatPair swapped (FloatPair p) noexcept { return { p.second(), p.first() }; }
+    QUORVEL_INLINE_KERNEL FloatPair bothFirst (FloatPair p) noexcept { return FloatPair (p.first()); }
+    QUORVEL_INLINE_KERNEL FloatPair bothSecond (FloatPair p) noexcept { return FloatPair (p.second()); }
+    QUORVEL_INLINE_KERNEL FloatPair firsts (FloatPair a, FloatPair b) noexcept { return { a.first(), b.first() }; }
+    QUORVEL_INLINE_KERNEL FloatPair firstThenSecond (FloatPair a, FloatPair b) noexcept { return { a.first(), b.second() }; }
+   #endif
+
+    // Which lanes a channel mode filters (mid in the first channel's state, side in the
+    // second's) and how the band's output is rebuilt from them: ((l + r) * 0.5, (l - r) * 0.5)
+    // for mid and side, the frame itself for the others.
+    QUORVEL_INLINE_KERNEL FloatPair bandInput (int mode, FloatPair lr) noexcept
+    {
+        if (mode != mid && mode != side)
+            return lr;
+
+        const auto rl = swapped (lr);
+        return firsts (lr + rl, lr - rl) * FloatPair (0.5f);
+    }
+
+    // l = m + s, r = m - s with one of m and s filtered; a one-sided band replaces its lane.
+    QUORVEL_INLINE_KERNEL FloatPair bandOutput (int mode, FloatPair in, FloatPair x, FloatPair lr) noexcept
     {
         switch (mode)
         {
-            case mid:       l = x.first() + in.second(); r = x.first() - in.second(); break;
-            case side:      l = in.first() + x.second(); r = in.first() - x.second(); break;
-            case leftOnly:  l = x.first(); break;
-            case rightOnly: r = x.second(); break;
+            case mid:
+            {
+                const auto m = bothFirst (x), s = bothSecond (in);
+                return firsts (m + s, m - s);
+            }
+            case side:
+            {
+                const auto m = bothFirst (in), s = bothSecond (x);
+                return firsts (m + s, m - s);
+            }
+            case leftOnly:  return firstThenSecond (x, lr);
+            case rightOnly: return firstThenSecond (lr, x);
             case stereo:
-            default:        l = x.first(); r = x.second(); break;
+            default:        return x;
         }
     }
 
-    // A few bands' sections frame by frame, N of them in all, with their states in registers.
-    // starts[k] is the mode of the band whose first section is k, or -1; ends[k] is true for
-    // a band's last section.
-    template <int N>
-    void runSections (SectionPair* sections, const int* starts, const bool* ends, float* left, float* right,
-                      int numSamples) noexcept
+    // The detector of a dynamic bell: its band-pass and follower in locals for a run of frames,
+    // and the follower's level at the end of every chunk.
+    struct DetectorRun
     {
-        SectionPair s[(size_t) N];
+        int mode;
+        float b0, b1, b2, a1, a2, z1, z2;
+        float envelope;
+        int32_t attackBits, releaseBits;
+        float* chunkEnvelopes;
+    };
+
+    // The detector's follower for a run of frames: attack while the level is above the envelope,
+    // release otherwise, the coefficient chosen on bit patterns (level and envelope are never
+    // negative, so they order like their values) instead of a branch on which way it moves. With
+    // SSE the envelope sits in every lane of a register, so that neither the choice nor the
+    // recursion leaves it for a general register.
+    struct Follower
+    {
+       #if defined (__SSE2__)
+        explicit Follower (const DetectorRun& d) noexcept
+            : envelope (_mm_set1_ps (d.envelope)), attack (_mm_set1_ps (floatOfBits (d.attackBits))),
+              release (_mm_set1_ps (floatOfBits (d.releaseBits)))
+        {
+        }
+
+        QUORVEL_INLINE_KERNEL void follow (float level) noexcept
+        {
+            const auto y = _mm_set1_ps (level);
+            const auto rising = _mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_castps_si128 (y), _mm_castps_si128 (envelope)));
+            const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+            envelope = _mm_add_ps (envelope, _mm_mul_ps (_mm_sub_ps (y, envelope), coefficient));
+        }
+
+        float value() const noexcept { return _mm_cvtss_f32 (envelope); }
+
+        __m128 envelope, attack, release;
+       #else
+        explicit Follower (const DetectorRun& d) noexcept
+            : envelope (d.envelope), attackBits (d.attackBits), releaseBits (d.releaseBits)
+        {
+        }
+
+        void follow (float level) noexcept
+        {
+            const auto rising = -(int32_t) (bitsOf (level) > bitsOf (envelope));
+            envelope += (level - envelope) * floatOfBits ((attackBits & rising) | (releaseBits & ~rising));
+        }
+
+        float value() const noexcept { return envelope; }
+
+        float envelope;
+        int32_t attackBits, releaseBits;
+       #endif
+    };
+
+    // The detector's input from the frame as it reaches its bell.
+    QUORVEL_INLINE_KERNEL float detectorInput (int mode, FloatPair lr) noexcept
+    {
+        switch (mode)
+        {
+            case side:      return (lr - swapped (lr)).first() * 0.5f;
+            case leftOnly:  return lr.first();
+            case rightOnly: return lr.second();
+            default:        return (lr + swapped (lr)).first() * 0.5f;
+        }
+    }
+
+    // A few bands' sections frame by frame, N of them in all, with their states in registers,
+    // and the detector of the bell after them when there is one. starts[k] is the mode of the
+    // band whose first section is k, or -1; ends[k] is true for a band's last section. With
+    // leadCoefficients the first section takes the coefficients of each chunk in turn.
+    template <int N, bool withDetector, bool allStereo>
+    void runFrames (SectionPair* sections, const int* starts, const bool* ends,
+                    const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector, float* left, float* right,
+                    int numSamples, int chunkSize) noexcept
+    {
+        SectionPair s[(size_t) std::max (N, 1)];
 
         for (int k = 0; k < N; ++k)
             s[k] = sections[k];
 
-        for (int i = 0; i < numSamples; ++i)
+        auto d = detector;
+        Follower follower (d);
+
+        for (int chunk = 0, start = 0; start < numSamples; ++chunk, start += chunkSize)
         {
-            auto l = left[i], r = right[i];
-            FloatPair x, in;
-            auto bandMode = 0;
+            const auto end = std::min (numSamples, start + chunkSize);
 
-            _Pragma ("GCC unroll 8")
-            for (int k = 0; k < N; ++k)
+            if constexpr (N > 0)
             {
-                if (starts[k] >= 0)
+                if (leadCoefficients != nullptr)
                 {
-                    bandMode = starts[k];
-                    in = x = bandInput (bandMode, l, r);
+                    const auto& c = leadCoefficients[chunk];
+                    s[0].b0 = c.b0; s[0].b1 = c.b1; s[0].b2 = c.b2; s[0].a1 = c.a1; s[0].a2 = c.a2;
                 }
-
-                x = s[k].process (x);
-
-                if (ends[k])
-                    bandOutput (bandMode, in, x, l, r);
             }
 
-            left[i] = l;
-            right[i] = r;
+            for (int i = start; i < end; ++i)
+            {
+                auto lr = loadFrame (left, right, i);
+
+                if constexpr (allStereo)
+                {
+                    // Every band filters the frame as it stands: the sections form one chain.
+                    _Pragma ("GCC unroll 8")
+                    for (int k = 0; k < N; ++k)
+                        lr = s[k].process (lr);
+                }
+                else
+                {
+                    FloatPair x, in;
+                    auto bandMode = 0;
+
+                    _Pragma ("GCC unroll 8")
+                    for (int k = 0; k < N; ++k)
+                    {
+                        if (starts[k] >= 0)
+                        {
+                            bandMode = starts[k];
+                            in = x = bandInput (bandMode, lr);
+                        }
+
+                        x = s[k].process (x);
+
+                        if (ends[k])
+                            lr = bandOutput (bandMode, in, x, lr);
+                    }
+                }
+
+                storeFrame (lr, left, right, i);
+
+                if constexpr (withDetector)
+                {
+                    // EqSection::processSample on the detector's locals.
+                    const auto e = detectorInput (d.mode, lr);
+                    const auto yd = d.b0 * e + d.z1;
+                    d.z1 = d.b1 * e - d.a1 * yd + d.z2;
+                    d.z2 = d.b2 * e - d.a2 * yd;
+                    follower.follow (std::abs (yd));
+                }
+            }
+
+            if constexpr (withDetector)
+                d.chunkEnvelopes[chunk] = follower.value();
         }
 
         for (int k = 0; k < N; ++k)
             sections[k] = s[k];
+
+        d.envelope = follower.value();
+        detector = d;
+    }
+
+    template <bool withDetector, bool allStereo>
+    void runFramesOf (int numSections, SectionPair* sections, const int* starts, const bool* ends,
+                      const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector, float* left,
+                      float* right, int numSamples, int chunkSize) noexcept
+    {
+        switch (numSections)
+        {
+            case 0:  runFrames<0, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 1:  runFrames<1, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 2:  runFrames<2, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 3:  runFrames<3, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 4:  runFrames<4, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            case 5:  runFrames<5, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+            default: runFrames<6, withDetector, allStereo> (sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize); break;
+        }
+    }
+
+    // The run's loop for its detector and for whether every band in it is in stereo mode.
+    void runFramesFor (bool withDetector, bool allStereo, int numSections, SectionPair* sections, const int* starts,
+                       const bool* ends, const BiquadCoefficients<float>* leadCoefficients, DetectorRun& detector,
+                       float* left, float* right, int numSamples, int chunkSize) noexcept
+    {
+        if (withDetector && allStereo)
+            runFramesOf<true, true> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
+        else if (withDetector)
+            runFramesOf<true, false> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
+        else if (allStereo)
+            runFramesOf<false, true> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
+        else
+            runFramesOf<false, false> (numSections, sections, starts, ends, leadCoefficients, detector, left, right, numSamples, chunkSize);
     }
 }
 
 // Every section's recursion depends only on its own past, so running several bands' sections
 // frame by frame lets their recursions overlap, where band after band over the block waits on
-// one recursion at a time. Each band filters the lanes its channel mode names and keeps only
-// those lanes' states.
-void EqModule::processStaticRun (const int* runBands, int runLength, const EqSettings& settings, float* left,
-                                 float* right, int numSamples) noexcept
+// one recursion at a time. A dynamic bell splits the chain: its detector runs with the bands
+// before it, whose output it hears, and the bell, designed chunk by chunk from the levels the
+// detector reached, leads the run of the bands after it.
+void EqModule::processStereoSlice (const EqSettings& settings, float* left, float* right, int numSamples) noexcept
 {
-    // As many sections as stay in registers go together.
+    int run[kNumBands];
+    int runLength = 0;
+    int lead = -1;
+    BiquadCoefficients<float> leadCoefficients[kMaxSliceChunks];
+
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        const auto& s = settings.bands[(size_t) b];
+
+        if (isEqBandDynamic (b, s))
+        {
+            auto& detector = detectors[(size_t) (b - kFirstBell)];
+            detector.active = true;
+
+            if (! nearlyEqual (s.frequency, detector.lastFrequency) || ! nearlyEqual (s.q, detector.lastQ))
+            {
+                detector.lastFrequency = s.frequency;
+                detector.lastQ = s.q;
+                designDetector (detector, s);
+            }
+
+            float chunkEnvelopes[kMaxSliceChunks];
+            processRun (lead, leadCoefficients, run, runLength, settings, &detector, s.channel, chunkEnvelopes, left,
+                        right, numSamples);
+            designDynamicChunks (b, s, chunkEnvelopes, leadCoefficients, numSamples);
+            lead = b;
+            runLength = 0;
+        }
+        else if (! isEqBandNeutral (b, s))
+        {
+            run[runLength++] = b;
+        }
+    }
+
+    processRun (lead, leadCoefficients, run, runLength, settings, nullptr, 0, nullptr, left, right, numSamples);
+}
+
+// The leading bell (when lead >= 0) and the static bands, as many sections together as stay in
+// registers, the detector with the last of them.
+void EqModule::processRun (int lead, const BiquadCoefficients<float>* leadCoefficients, const int* runBands,
+                           int runLength, const EqSettings& settings, Detector* detector, int detectorMode,
+                           float* chunkEnvelopes, float* left, float* right, int numSamples) noexcept
+{
     constexpr int kMaxTogether = 6;
 
-    for (int first = 0; first < runLength;)
+    int order[kNumBands + 1];
+    int count = 0;
+
+    if (lead >= 0)
+        order[count++] = lead;
+
+    for (int i = 0; i < runLength; ++i)
+        order[count++] = runBands[i];
+
+    DetectorRun d {};
+
+    if (detector != nullptr)
+    {
+        const auto& c = detector->bandPass.coefficients;
+        d = { detectorMode, c.b0, c.b1, c.b2, c.a1, c.a2, detector->bandPass.z1[0], detector->bandPass.z2[0],
+              detector->envelope, bitsOf (attackCoefficient), bitsOf (releaseCoefficient), chunkEnvelopes };
+    }
+    else if (count == 0)
+    {
+        return;
+    }
+
+    for (int first = 0; first < count || (first == 0 && count == 0);)
     {
         SectionPair sections[kMaxTogether];
         int starts[kMaxTogether];
         bool ends[kMaxTogether];
         int numSections = 0, last = first;
+        auto allStereo = true;
 
-        while (last < runLength && numSections + bands[(size_t) runBands[last]].count <= kMaxTogether)
+        while (last < count && numSections + bands[(size_t) order[last]].count <= kMaxTogether)
         {
-            const auto& band = bands[(size_t) runBands[last]];
-            const auto mode = settings.bands[(size_t) runBands[last]].channel;
+            const auto& band = bands[(size_t) order[last]];
+            const auto mode = settings.bands[(size_t) order[last]].channel;
 
             for (int i = 0; i < band.count; ++i)
             {
@@ -270,6 +517,7 @@ void EqModule::processStaticRun (const int* runBands, int runLength, const EqSet
                 sections[numSections] = { c.b0, c.b1, c.b2, c.a1, c.a2, FloatPair (section.z1[0], section.z1[1]),
                                           FloatPair (section.z2[0], section.z2[1]) };
                 starts[numSections] = i == 0 ? (mode >= stereo && mode <= rightOnly ? mode : (int) stereo) : -1;
+                allStereo = allStereo && (starts[numSections] < 0 || starts[numSections] == stereo);
                 ends[numSections] = i == band.count - 1;
                 ++numSections;
             }
@@ -277,22 +525,17 @@ void EqModule::processStaticRun (const int* runBands, int runLength, const EqSet
             ++last;
         }
 
-        switch (numSections)
-        {
-            case 1:  runSections<1> (sections, starts, ends, left, right, numSamples); break;
-            case 2:  runSections<2> (sections, starts, ends, left, right, numSamples); break;
-            case 3:  runSections<3> (sections, starts, ends, left, right, numSamples); break;
-            case 4:  runSections<4> (sections, starts, ends, left, right, numSamples); break;
-            case 5:  runSections<5> (sections, starts, ends, left, right, numSamples); break;
-            default: runSections<6> (sections, starts, ends, left, right, numSamples); break;
-        }
+        const auto* chunkCoefficients = first == 0 && lead >= 0 ? leadCoefficients : nullptr;
+
+        runFramesFor (detector != nullptr && last == count, allStereo, numSections, sections, starts, ends,
+                      chunkCoefficients, d, left, right, numSamples, kChunkSize);
 
         numSections = 0;
 
         for (int b = first; b < last; ++b)
         {
-            auto& band = bands[(size_t) runBands[b]];
-            const auto mode = settings.bands[(size_t) runBands[b]].channel;
+            auto& band = bands[(size_t) order[b]];
+            const auto mode = settings.bands[(size_t) order[b]].channel;
             const auto keepFirst = mode != side && mode != rightOnly;
             const auto keepSecond = mode != mid && mode != leftOnly;
 
@@ -315,8 +558,51 @@ void EqModule::processStaticRun (const int* runBands, int runLength, const EqSet
             }
         }
 
+        if (last == first)
+            break;
+
         first = last;
     }
+
+    if (detector != nullptr)
+    {
+        detector->bandPass.z1[0] = d.z1;
+        detector->bandPass.z2[0] = d.z2;
+        detector->envelope = d.envelope;
+    }
+}
+
+// The bell's coefficients for each chunk from the level its detector reached by the chunk's
+// end; a gain the bell was last designed for keeps that design.
+void EqModule::designDynamicChunks (int b, const EqBandSettings& s, const float* chunkEnvelopes,
+                                    BiquadCoefficients<float>* chunkCoefficients, int numSamples)
+{
+    auto& detector = detectors[(size_t) (b - kFirstBell)];
+    auto& band = bands[(size_t) b];
+    auto moved = s;
+    auto designedGain = 0.0f;
+
+    for (int chunk = 0; chunk * kChunkSize < numSamples; ++chunk)
+    {
+        const auto envelope = chunkEnvelopes[chunk];
+        const auto levelDb = envelope > 0.0f ? std::max (20.0f * std::log10 (envelope), kFloorDb) : kFloorDb;
+
+        // A negative range cuts, a positive one boosts.
+        detector.offset = juce::jlimit (0.0f, 1.0f, (levelDb - s.dynThreshold) / kDynamicRangeDb) * s.dynRange;
+        moved.gain = juce::jlimit (-kMaxDynamicGainDb, kMaxDynamicGainDb, s.gain + detector.offset);
+
+        if (chunk == 0 || moved.gain != designedGain)
+        {
+            const auto designed = designEqBand (b, moved, sampleRate);
+            band.sections[0].coefficients = designed.sections[0].coefficients;
+            band.sections[0].design = designed.sections[0].design;
+            designedGain = moved.gain;
+        }
+
+        chunkCoefficients[chunk] = band.sections[0].coefficients;
+    }
+
+    band.count = 1;
 }
 
 void EqModule::processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode,

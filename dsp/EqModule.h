@@ -41,8 +41,12 @@ private:
     void redesignBands (const EqSettings& settings);
     void processStaticBand (EqBandFilter& band, juce::AudioBuffer<float>& buffer, int channelMode, int numSamples,
                             int numChannels);
-    void processStaticRun (const int* runBands, int runLength, const EqSettings& settings, float* left, float* right,
-                           int numSamples) noexcept;
+    void processStereoSlice (const EqSettings& settings, float* left, float* right, int numSamples) noexcept;
+    void processRun (int lead, const BiquadCoefficients<float>* leadCoefficients, const int* runBands, int runLength,
+                     const EqSettings& settings, Detector* detector, int detectorMode, float* chunkEnvelopes,
+                     float* left, float* right, int numSamples) noexcept;
+    void designDynamicChunks (int band, const EqBandSettings& settings, const float* chunkEnvelopes,
+                              BiquadCoefficients<float>* chunkCoefficients, int numSamples);
     void designDetector (Detector& detector, const EqBandSettings& settings);
     void clearNonFiniteState() noexcept;
 

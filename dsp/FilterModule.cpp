@@ -1019,19 +1019,21 @@ void FilterModule::processSteadyCharacter (float* const* out, const float* const
 template <int mode>
 void FilterModule::processSteadyStereo (float* const* out, const float* const* dry, int n, const RampValues& v) noexcept
 {
-    // A copy the output cannot alias, so that its values stay in registers.
-    const auto held = v;
-    runStereo<mode, false> (out, dry, 0, n, held);
+    runStereo<mode, false> (out, dry, 0, n, v);
 }
 
 template <int mode, bool moving>
-void FilterModule::runStereo (float* const* out, const float* const* dry, int start, int count, const RampValues& held) noexcept
+void FilterModule::runStereo (float* const* out, const float* const* dry, int start, int count, const RampValues& heldValues) noexcept
 {
     // processLoneFrame with the two channels in the lanes of one register. Unless `moving`, the
     // ramp values `held` and the filters' tunings hold for the run; while the ramps move, the
     // swept chunk holds the chunk's values and coefficients in step order, taken beforehand so
     // that the filters run on them alone, each free to be a few samples behind the one feeding it.
     const auto set = [] (float value) { return _mm_set1_ps (value); };
+
+    // A copy the output cannot alias, so that the held values stay in registers.
+    const auto held = heldValues;
+    using Type = TptFilter::Type;
 
     // Taken once: the output could alias the arrays of channel pointers.
     auto* const outLeft = out[0] + start;
@@ -1090,28 +1092,28 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
             if (j < count)
             {
                 retune (low1, 0, j);
-                lowOut[j & 3] = low1.process (input (j));
+                lowOut[j & 3] = low1.processAs<Type::lowpass> (input (j));
             }
 
             if (const auto k = j - 1; k >= 0 && k < count)
             {
                 retune (low2, 1, k);
                 const auto l1 = lowOut[k & 3];
-                const auto l2 = low2.process (l1);
+                const auto l2 = low2.processAs<Type::lowpass> (l1);
                 engagedLow[k & 3] = _mm_add_ps (l1, _mm_mul_ps (_mm_sub_ps (l2, l1), set (at (k, swept.lowEngage, held.lowEngage))));
             }
 
             if (const auto k = j - 2; k >= 0 && k < count)
             {
                 retune (high1, 2, k);
-                highOut[k & 3] = high1.process (engagedLow[k & 3]);
+                highOut[k & 3] = high1.processAs<Type::highpass> (engagedLow[k & 3]);
             }
 
             if (const auto k = j - 3; k >= 0)
             {
                 retune (high2, 3, k);
                 const auto h1 = highOut[k & 3];
-                const auto h2 = high2.process (h1);
+                const auto h2 = high2.processAs<Type::highpass> (h1);
                 const auto highEngaged = _mm_add_ps (h1, _mm_mul_ps (_mm_sub_ps (h2, h1), set (at (k, swept.highEngage, held.highEngage))));
                 finish (k, input (k), _mm_mul_ps (highEngaged, set (at (k, swept.cleanGain, held.cleanGain))));
             }
@@ -1132,20 +1134,20 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
             if (j < count)
             {
                 retune (low, 0, j);
-                lowOut[j & 3] = low.process (input (j));
+                lowOut[j & 3] = low.processAs<Type::lowpass> (input (j));
             }
 
             if (const auto k = j - 1; k >= 0 && k < count)
             {
                 retune (high, 1, k);
-                highOut[k & 3] = high.process (lowOut[k & 3]);
+                highOut[k & 3] = high.processAs<Type::highpass> (lowOut[k & 3]);
             }
 
             if (const auto k = j - 2; k >= 0)
             {
                 retune (band, 2, k);
                 const auto hp = highOut[k & 3];
-                const auto b = band.process (hp);
+                const auto b = band.processAs<Type::bandpass> (hp);
                 const auto saturated = at (k, swept.drive, held.drive) > 0.0001f
                                          ? _mm_mul_ps (rationalTanh (_mm_mul_ps (b, set (at (k, swept.driveGain, djDriveGain)))),
                                                        set (at (k, swept.driveNormaliser, djDriveNormaliser)))
@@ -1171,13 +1173,13 @@ void FilterModule::runStereo (float* const* out, const float* const* dry, int st
             if (j < count)
             {
                 retune (low, 0, j);
-                lowOut[j & 1] = low.process (input (j));
+                lowOut[j & 1] = low.processAs<Type::lowpass> (input (j));
             }
 
             if (const auto k = j - 1; k >= 0)
             {
                 retune (high, 1, k);
-                finish (k, input (k), high.process (lowOut[k & 1]));
+                finish (k, input (k), high.processAs<Type::highpass> (lowOut[k & 1]));
             }
         }
 

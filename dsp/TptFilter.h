@@ -137,15 +137,23 @@ struct TptStereo
 
     __m128 process (__m128 x) noexcept
     {
-        const auto yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gR2)), s2));
-        const auto hg = _mm_mul_ps (yHP, g);
-        const auto yBP = _mm_add_ps (hg, s1);
-        s1 = _mm_add_ps (hg, yBP);
-        const auto bg = _mm_mul_ps (yBP, g);
-        const auto yLP = _mm_add_ps (bg, s2);
-        s2 = _mm_add_ps (bg, yLP);
+        const auto y = step (x);
+        return type == TptFilter::Type::highpass ? y.highpass : type == TptFilter::Type::bandpass ? y.bandpass : y.lowpass;
+    }
 
-        return type == TptFilter::Type::highpass ? yHP : type == TptFilter::Type::bandpass ? yBP : yLP;
+    // process() for a filter known to be of type `kind`, so that no step asks which output to take.
+    template <TptFilter::Type kind>
+    __m128 processAs (__m128 x) noexcept
+    {
+        jassert (kind == type);
+        const auto y = step (x);
+
+        if constexpr (kind == TptFilter::Type::highpass)
+            return y.highpass;
+        else if constexpr (kind == TptFilter::Type::bandpass)
+            return y.bandpass;
+        else
+            return y.lowpass;
     }
 
     void store() noexcept
@@ -154,6 +162,24 @@ struct TptStereo
         filter.s1[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s1, s1, 1));
         filter.s2[0] = _mm_cvtss_f32 (s2);
         filter.s2[1] = _mm_cvtss_f32 (_mm_shuffle_ps (s2, s2, 1));
+    }
+
+    // One step of the recursion with all three of its outputs.
+    struct Outputs
+    {
+        __m128 highpass, bandpass, lowpass;
+    };
+
+    Outputs step (__m128 x) noexcept
+    {
+        const auto yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gR2)), s2));
+        const auto hg = _mm_mul_ps (yHP, g);
+        const auto yBP = _mm_add_ps (hg, s1);
+        s1 = _mm_add_ps (hg, yBP);
+        const auto bg = _mm_mul_ps (yBP, g);
+        const auto yLP = _mm_add_ps (bg, s2);
+        s2 = _mm_add_ps (bg, yLP);
+        return { yHP, yBP, yLP };
     }
 
     TptFilter& filter;

@@ -31,6 +31,25 @@ namespace
                               buffer.getNumSamples());
     }
 
+    // The input analyser on the block the dry path stored, with the output analyser on the
+    // processed block: their recursions overlap.
+    void analyseWithInput (LevelAnalyser& input, const DryPath& dryPath, LevelAnalyser& output,
+                           const juce::AudioBuffer<float>& buffer)
+    {
+        const auto stereo = buffer.getNumChannels() > 1;
+        LevelAnalyser::Runs in {}, out {};
+        in.firstLength = dryPath.pushedRuns (0, in.left[0], in.left[1]);
+
+        if (stereo)
+            dryPath.pushedRuns (1, in.right[0], in.right[1]);
+
+        out.left[0] = out.left[1] = buffer.getReadPointer (0);
+        out.right[0] = out.right[1] = stereo ? buffer.getReadPointer (1) : nullptr;
+        out.firstLength = buffer.getNumSamples();
+
+        LevelAnalyser::processTogether (input, in, output, out, buffer.getNumSamples());
+    }
+
     // A view of the first numChannels channels and numSamples samples of a buffer; no allocation.
     juce::AudioBuffer<float> viewOf (juce::AudioBuffer<float>& buffer, int numChannels, int startSample, int numSamples)
     {
@@ -49,6 +68,7 @@ struct QuorvAudioProcessor::ChainContext
     int latency;
     float fadeStep;
     float peakDecay;
+    bool inputAnalysisWaits;    // the input analyser runs with the output analyser
 };
 
 void QuorvAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -88,7 +108,7 @@ void QuorvAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     const ParameterReader read { macroSlots.acquireForAudio(), macroValues, &pointers.defaults };
 
     dryPath.pushBlock (buffer);
-    processInputStage (buffer, read);
+    const auto inputAnalysisWaits = processInputStage (buffer, read);
 
     const auto fs = (float) currentSampleRate.load (std::memory_order_relaxed);
 
@@ -107,22 +127,31 @@ void QuorvAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
         soloModule.load (std::memory_order_relaxed),
         latencyForSettings (running[dynamicsModule], read.integer (pointers.dynamics.stage)),
         1.0f / std::max (fs * (float) kSoloFadeSeconds, 1.0f),
-        std::exp (-(float) buffer.getNumSamples() / (fs * (float) kPeakDecaySeconds))
+        std::exp (-(float) buffer.getNumSamples() / (fs * (float) kPeakDecaySeconds)),
+        inputAnalysisWaits
     };
 
     processChain (buffer, context);
     processOutputStage (buffer, context);
 }
 
-void QuorvAudioProcessor::processInputStage (juce::AudioBuffer<float>& buffer, const ParameterReader& read)
+// At unity input gain the dry path holds the very block the input analyser reads, so the analyser
+// waits for the output stage and runs with the output analyser; returns true then.
+bool QuorvAudioProcessor::processInputStage (juce::AudioBuffer<float>& buffer, const ParameterReader& read)
 {
-    applyGainUnlessUnity (buffer, decibelsToGain (read.value (pointers.main.inGain)));
-    analyse (inputAnalyser, buffer);
+    const auto gain = decibelsToGain (read.value (pointers.main.inGain));
+    applyGainUnlessUnity (buffer, gain);
+    const auto waits = nearlyEqual (gain, 1.0f) && dryPath.holdsPushedBlockOf (buffer);
+
+    if (! waits)
+        analyse (inputAnalyser, buffer);
 
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
                 hostBpm = *bpm;
+
+    return waits;
 }
 
 void QuorvAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, const ChainContext& context)
@@ -338,5 +367,8 @@ void QuorvAudioProcessor::processOutputStage (juce::AudioBuffer<float>& buffer, 
     else
         dryPath.mixWithDelta (buffer, targetMix, targetDelta, latency);
 
-    analyse (outputAnalyser, buffer);
+    if (context.inputAnalysisWaits)
+        analyseWithInput (inputAnalyser, dryPath, outputAnalyser, buffer);
+    else
+        analyse (outputAnalyser, buffer);
 }

@@ -30,8 +30,16 @@ public:
     bool isPrepared() const { return capacity.load (std::memory_order_acquire) > 0; }
 
 private:
-    // Cells are relaxed atomics so that a copy overlapping a write is defined behaviour.
-    std::unique_ptr<std::atomic<float>[]> left, right;
+    // Each cell holds two consecutive frames of one channel, the earlier in the low half: one
+    // store writes two samples. Cells are relaxed atomics so that a copy overlapping a write is
+    // defined behaviour, and whole words, so that neither sample tears.
+    using Cell = std::atomic<uint64_t>;
+    static constexpr int kCells = kCapacity / 2;
+
+    static void writeChannel (Cell* ring, const float* source, uint32_t start, int numSamples) noexcept;
+    static float sampleAt (const Cell* ring, uint32_t frame) noexcept;
+
+    std::unique_ptr<Cell[]> left, right;
     std::atomic<int> capacity { 0 };
     static constexpr uint32_t mask = kCapacity - 1;
     std::atomic<uint32_t> writePosition { 0 };

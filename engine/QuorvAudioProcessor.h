@@ -157,7 +157,7 @@ private:
     void applyStartupSettings();
 
     void processSubBlock (juce::AudioBuffer<float>& buffer);
-    void processInputStage (juce::AudioBuffer<float>& buffer, const ParameterReader& read);
+    bool processInputStage (juce::AudioBuffer<float>& buffer, const ParameterReader& read);
     void processChain (juce::AudioBuffer<float>& buffer, const ChainContext& context);
     void processModule (int module, juce::AudioBuffer<float>& buffer, const ChainContext& context);
     void runModule (int module, juce::AudioBuffer<float>& buffer, const ChainContext& context);

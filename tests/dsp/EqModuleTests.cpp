@@ -68,6 +68,22 @@ namespace
         return 0.5 * (low + high);
     }
 
+    // One frame through a band in its channel mode, sample by sample: mid in the first
+    // channel's state, side in the second's.
+    void filterFrame (EqBandFilter& f, int channelMode, float& l, float& r)
+    {
+        const auto m = (l + r) * 0.5f, d = (l - r) * 0.5f;
+
+        switch (channelMode)
+        {
+            case 1:  { const auto y = f.processSample (0, m); l = y + d; r = y - d; break; }
+            case 2:  { const auto y = f.processSample (1, d); l = m + y; r = m - y; break; }
+            case 3:  l = f.processSample (0, l); break;
+            case 4:  r = f.processSample (1, r); break;
+            default: l = f.processSample (0, l); r = f.processSample (1, r); break;
+        }
+    }
+
     class EqTest : public ::testing::Test
     {
     protected:
@@ -456,23 +472,154 @@ TEST (EqStaticRuns, BandsRunTogetherGiveTheBitsOfBandAfterBandSampleBySample)
                     if (isEqBandNeutral (b, s.bands[(size_t) b]))
                         continue;
 
-                    auto& f = filters[(size_t) b];
-                    const auto m = (l[i] + r[i]) * 0.5f, d = (l[i] - r[i]) * 0.5f;
-
-                    switch (s.bands[(size_t) b].channel)
-                    {
-                        case 1:  { const auto y = f.processSample (0, m); l[i] = y + d; r[i] = y - d; break; }
-                        case 2:  { const auto y = f.processSample (1, d); l[i] = m + y; r[i] = m - y; break; }
-                        case 3:  l[i] = f.processSample (0, l[i]); break;
-                        case 4:  r[i] = f.processSample (1, r[i]); break;
-                        default: l[i] = f.processSample (0, l[i]); r[i] = f.processSample (1, r[i]); break;
-                    }
+                    filterFrame (filters[(size_t) b], s.bands[(size_t) b].channel, l[i], r[i]);
                 }
             }
 
             EqModule eq;
             eq.prepare (kRate);
             const auto out = modules::processed (eq, input, s, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (signals::firstDifference (signals::channel (out, ch), signals::channel (expected, ch)), -1)
+                    << c.name << " block " << blockSize << " channel " << ch;
+        }
+}
+
+// Dynamic bells on a stereo buffer: their detectors run with the bands before them and the bells
+// lead the bands after them. Against the plain chain, band after band over each block, a bell
+// chunk by chunk: its detector over the chunk, then the bell designed for the level reached,
+// then the bell over the chunk. A level that rises and falls through the thresholds; bells first
+// in the chain, next to each other, after cascades long enough to split the runs, in every
+// channel mode; blocks shorter and longer than the module's slices.
+TEST (EqDynamicRuns, DetectorsAndBellsRunWithTheirNeighboursGiveTheBitsOfTheChainBandAfterBand)
+{
+    struct Case
+    {
+        const char* name;
+        float ranges[4];     // bells 2..5
+        int channels[8];
+        int lowCutSlope;
+        bool lowCutNeutral;
+    };
+
+    const Case cases[] = {
+        { "one bell stereo", { -5.8f, 0.0f, 0.0f, 0.0f }, { 0, 0, 0, 0, 0, 0, 1, 0 }, 3, false },
+        { "bell first", { 6.0f, 0.0f, -4.0f, 0.0f }, { 0, 0, 0, 0, 0, 0, 0, 0 }, 3, true },
+        { "neighbours", { -6.0f, 5.0f, -3.0f, 8.0f }, { 0, 1, 2, 3, 4, 1, 2, 0 }, 5, false },
+        { "after long cascades", { 0.0f, 0.0f, 0.0f, -9.0f }, { 2, 1, 0, 0, 0, 0, 3, 4 }, 5, false },
+        { "modes of the detectors", { 4.0f, -4.0f, 4.0f, -4.0f }, { 1, 0, 2, 3, 4, 0, 0, 2 }, 4, false },
+    };
+
+    const float frequencies[8] = { 90.0f, 180.0f, 400.0f, 900.0f, 2500.0f, 6000.0f, 9000.0f, 12000.0f };
+    const float gains[8] = { 0.0f, 3.0f, -4.0f, 0.0f, -2.0f, 6.0f, -3.0f, 0.0f };
+    const int length = 12000;
+
+    auto input = signals::makeStereo (signals::noise (length, 1.0f, 41), signals::noise (length, 1.0f, 42));
+
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, input.getSample (ch, i) * (0.51f + 0.5f * std::sin (0.0013f * (float) i + (float) ch)));
+
+    const auto attack = 1.0f - std::exp ((float) (-1.0 / (kRate * 0.005)));
+    const auto release = 1.0f - std::exp ((float) (-1.0 / (kRate * 0.15)));
+
+    for (const auto& c : cases)
+        for (const auto blockSize : { 1, 7, 512, 700 })
+        {
+            EqSettings s;
+
+            for (int b = 0; b < 8; ++b)
+            {
+                auto& band = s.bands[(size_t) b];
+                band.frequency = frequencies[b];
+                band.gain = gains[b];
+                band.q = 0.6f + 0.3f * (float) b;
+                band.channel = c.channels[b];
+                band.dynThreshold = -30.0f + 3.0f * (float) b;
+                band.dynRange = b >= 2 && b <= 5 ? c.ranges[b - 2] : 0.0f;
+            }
+
+            s.bands[0].slope = c.lowCutSlope;
+            s.bands[0].frequency = c.lowCutNeutral ? 20.0f : 90.0f;
+            s.bands[7].slope = 2;
+
+            std::array<EqBandFilter, 8> filters;
+            std::array<EqSection, 8> detectors;
+            std::array<float, 8> envelopes {};
+            std::array<float, 8> offsets {};
+
+            for (int b = 0; b < 8; ++b)
+            {
+                filters[(size_t) b] = designEqBand (b, s.bands[(size_t) b], kRate);
+
+                // The constant-peak band-pass at the bell's frequency and q.
+                const auto w = juce::MathConstants<double>::twoPi * (double) s.bands[(size_t) b].frequency / kRate;
+                const auto alpha = std::sin (w) / (2.0 * (double) s.bands[(size_t) b].q);
+                const auto a0 = 1.0 + alpha;
+                detectors[(size_t) b].setDesign ({ alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha) / a0 });
+            }
+
+            const auto applyBand = [&] (int b, float* l, float* r, int from, int to)
+            {
+                for (int i = from; i < to; ++i)
+                    filterFrame (filters[(size_t) b], s.bands[(size_t) b].channel, l[i], r[i]);
+            };
+
+            auto expected = input;
+            auto out = input;
+            EqModule eq;
+            eq.prepare (kRate);
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const auto n = std::min (blockSize, length - start);
+                auto* l = expected.getWritePointer (0, start);
+                auto* r = expected.getWritePointer (1, start);
+
+                for (int b = 0; b < 8; ++b)
+                {
+                    const auto& band = s.bands[(size_t) b];
+
+                    if (! isEqBandDynamic (b, band))
+                    {
+                        if (! isEqBandNeutral (b, band))
+                            applyBand (b, l, r, 0, n);
+
+                        continue;
+                    }
+
+                    for (int chunk = 0; chunk < n; chunk += 32)
+                    {
+                        const auto end = std::min (n, chunk + 32);
+                        auto& envelope = envelopes[(size_t) b];
+
+                        for (int i = chunk; i < end; ++i)
+                        {
+                            const auto e = band.channel == 2 ? (l[i] - r[i]) * 0.5f
+                                         : band.channel == 3 ? l[i]
+                                         : band.channel == 4 ? r[i]
+                                                             : (l[i] + r[i]) * 0.5f;
+                            const auto y = std::abs (detectors[(size_t) b].processSample (0, e));
+                            envelope += (y - envelope) * (y > envelope ? attack : release);
+                        }
+
+                        const auto levelDb = envelope > 0.0f ? std::max (20.0f * std::log10 (envelope), -90.0f) : -90.0f;
+                        offsets[(size_t) b] = juce::jlimit (0.0f, 1.0f, (levelDb - band.dynThreshold) / 12.0f) * band.dynRange;
+                        auto moved = band;
+                        moved.gain = juce::jlimit (-36.0f, 36.0f, band.gain + offsets[(size_t) b]);
+                        filters[(size_t) b].sections[0].coefficients = designEqBand (b, moved, kRate).sections[0].coefficients;
+                        applyBand (b, l, r, chunk, end);
+                    }
+                }
+
+                juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, n);
+                eq.process (view, s);
+
+                for (int b = 2; b < 6; ++b)
+                    ASSERT_EQ (eq.dynamicOffsets[b - 2].load(), isEqBandDynamic (b, s.bands[(size_t) b]) ? offsets[(size_t) b] : 0.0f)
+                        << c.name << " block " << blockSize << " bell " << b << " at " << start;
+            }
 
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_EQ (signals::firstDifference (signals::channel (out, ch), signals::channel (expected, ch)), -1)

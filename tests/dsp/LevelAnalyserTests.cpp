@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 class LevelAnalyserTest : public ::testing::Test
 {
@@ -89,4 +90,66 @@ TEST_F (LevelAnalyserTest, NullOrEmptyInputChangesNothingAndNonFiniteInputDoesNo
     EXPECT_TRUE (std::isfinite (analyser.getRms (0)));
     EXPECT_TRUE (std::isfinite (analyser.getCorrelation()));
     EXPECT_GT (analyser.getPeak (0), 0.4f);
+}
+
+// Two analysers run together publish, block after block, the readings each gives alone: blocks
+// split into two runs anywhere (a ring's end), mono and stereo, different rates, signals that
+// rise, fall and pass through silence and a non-finite sample.
+TEST (LevelAnalysersTogether, EachPublishesTheReadingsItGivesAlone)
+{
+    const int length = 9000;
+    auto left = signals::noise (length, 1.0f, 51), right = signals::noise (length, 1.0f, 52);
+    auto otherLeft = signals::noise (length, 1.0f, 53), otherRight = signals::noise (length, 1.0f, 54);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto level = i % 3000 < 1000 ? 0.9f : i % 3000 < 2000 ? 0.0f : 0.05f;
+        left[(size_t) i] *= level;
+        right[(size_t) i] *= level * 0.5f;
+        otherLeft[(size_t) i] *= 1.0f - level;
+        otherRight[(size_t) i] *= -(1.0f - level);
+    }
+
+    otherRight[6001] = std::numeric_limits<float>::infinity();
+
+    for (const auto stereo : { true, false })
+        for (const auto block : { 1, 7, 512 })
+        {
+            LevelAnalyser alone, aloneOther, together, togetherOther;
+            alone.prepare (48000.0);
+            together.prepare (48000.0);
+            aloneOther.prepare (96000.0);
+            togetherOther.prepare (96000.0);
+
+            for (int start = 0, k = 0; start < length; start += block, ++k)
+            {
+                const auto n = std::min (block, length - start);
+                const auto* l = left.data() + start;
+                const auto* r = stereo ? right.data() + start : nullptr;
+                const auto* ol = otherLeft.data() + start;
+                const auto* orr = otherRight.data() + start;
+
+                alone.process (l, r, n);
+                aloneOther.process (ol, orr, n);
+
+                // The first block's runs split at a moving point; the other's never.
+                const auto split = (k * 37) % (n + 1);
+                const LevelAnalyser::Runs runs { { l, l + split }, { r, r == nullptr ? nullptr : r + split }, split };
+                const LevelAnalyser::Runs otherRuns { { ol, ol }, { orr, orr }, n };
+                LevelAnalyser::processTogether (together, runs, togetherOther, otherRuns, n);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    ASSERT_EQ (together.getPeak (ch), alone.getPeak (ch)) << stereo << " " << block << " at " << start;
+                    ASSERT_EQ (together.getRms (ch), alone.getRms (ch)) << stereo << " " << block << " at " << start;
+                    ASSERT_EQ (togetherOther.getPeak (ch), aloneOther.getPeak (ch)) << block << " at " << start;
+                    ASSERT_EQ (togetherOther.getRms (ch), aloneOther.getRms (ch)) << block << " at " << start;
+                }
+
+                ASSERT_EQ (together.getCorrelation(), alone.getCorrelation()) << stereo << " " << block << " at " << start;
+                ASSERT_EQ (togetherOther.getCorrelation(), aloneOther.getCorrelation()) << block << " at " << start;
+            }
+
+            EXPECT_GT (alone.getPeak (0), 0.0f);
+        }
 }

@@ -341,6 +341,58 @@ TEST_F (CallbackTest, InputMeterFollowsTheInputGainButTheDryPathDoesNot)
                  juce::Decibels::decibelsToGain (6.0f), 1.0e-5f);
 }
 
+// The input meter reads each block as it came in, after the input gain, whether it takes the
+// block from the dry path's ring (at unity gain, while the chain changes the buffer) or from the
+// buffer before the chain: blocks of several lengths wrap the ring, the gain leaves unity and
+// comes back, mono and stereo.
+TEST (CallbackInputMeter, ReadsEveryBlockAsItCameInAfterTheInputGain)
+{
+    for (const auto channels : { 2, 1 })
+    {
+        ProcessorHarness h;
+        h.processor.setPlayConfigDetails (channels, channels, 48000.0, 512);
+        h.processor.prepareToPlay (48000.0, 512);
+        h.set ("util.width", 150.0f);
+        h.set ("main.mix", 0.5f);
+
+        LevelAnalyser reference;
+        reference.prepare (48000.0);
+        const auto left = testSignal (30000), right = signals::noise (30000, 0.4f, 9);
+        const int lengths[] = { 512, 333, 7, 512, 1, 480 };
+        juce::MidiBuffer midi;
+
+        for (int start = 0, k = 0; start < 30000; ++k)
+        {
+            const auto gainDb = (k / 12) % 2 == 0 ? 0.0f : -6.0f;
+            h.set ("main.inGain", gainDb);
+            const auto n = std::min (lengths[k % 6], 30000 - start);
+            juce::AudioBuffer<float> block (channels, n);
+            block.copyFrom (0, 0, left.data() + start, n);
+
+            if (channels > 1)
+                block.copyFrom (1, 0, right.data() + start, n);
+
+            auto expected = block;
+
+            if (gainDb != 0.0f)
+                expected.applyGain (std::pow (10.0f, gainDb * 0.05f));
+
+            reference.process (expected.getReadPointer (0), channels > 1 ? expected.getReadPointer (1) : nullptr, n);
+            h.processor.processBlock (block, midi);
+            const auto& meter = h.processor.inputAnalyser;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (meter.getPeak (ch), reference.getPeak (ch)) << channels << " block " << k;
+                ASSERT_EQ (meter.getRms (ch), reference.getRms (ch)) << channels << " block " << k;
+            }
+
+            ASSERT_EQ (meter.getCorrelation(), reference.getCorrelation()) << channels << " block " << k;
+            start += n;
+        }
+    }
+}
+
 TEST_F (CallbackTest, EveryParameterIsReadWithItsMacroContribution)
 {
     h.set ("eq.on", 1.0f);

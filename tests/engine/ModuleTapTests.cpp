@@ -104,3 +104,40 @@ TEST (ModuleTap, ABlockStraddlingTheRingsEndLandsInOrder)
         ASSERT_EQ (copy.right[(size_t) i], (float) (frame % 1000 - frame / 1000 * 1000)) << i;
     }
 }
+
+// Blocks of odd lengths start and end in the middle of whatever the ring stores together; every
+// frame lands in order, the frames next to a block's ends keep their values, across the ring's
+// end too, and a block longer than the ring leaves its own newest frames.
+TEST (ModuleTap, BlocksOfOddLengthsKeepEveryFrameAcrossTheRingsEnd)
+{
+    ModuleTap tap;
+    tap.prepare();
+    const int lengths[] = { 1, 7, 333, 2, 1, 64, 511, 3 };
+    int written = 0;
+
+    for (int k = 0; written < 36000; ++k)
+    {
+        const auto n = lengths[k % 8];
+        tap.write (signals::makeStereo (ramp (n, (float) written), ramp (n, (float) written + 0.5f)));
+        written += n;
+
+        // The copy reaches back over the last few blocks of every length.
+        if (k % 5 == 0 || written >= 36000)
+        {
+            const auto copy = copyOf (tap);
+            const auto oldest = (float) (written - ModuleTap::kCopyLength);
+
+            for (int i = 0; i < ModuleTap::kCopyLength; ++i)
+            {
+                const auto frame = oldest + (float) i;
+                ASSERT_EQ (copy.left[(size_t) i], frame < 0.0f ? 0.0f : frame) << written << " " << i;
+                ASSERT_EQ (copy.right[(size_t) i], frame < 0.0f ? 0.0f : frame + 0.5f) << written << " " << i;
+            }
+        }
+    }
+
+    const auto longer = ModuleTap::kCapacity + 4097;
+    tap.write (signals::makeStereo (ramp (longer, 0.0f), ramp (longer, 1.0f)));
+    EXPECT_EQ (signals::firstDifference (copyOf (tap).left, ramp (ModuleTap::kCopyLength, (float) (longer - ModuleTap::kCopyLength))), -1);
+    EXPECT_EQ (signals::firstDifference (copyOf (tap).right, ramp (ModuleTap::kCopyLength, (float) (longer - ModuleTap::kCopyLength) + 1.0f)), -1);
+}
