@@ -1,9 +1,11 @@
 #include "dsp/SaturationCurves.h"
 
 #include "dsp/SaturationKernels.h"
+#include "dsp/VectorisedLoop.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using saturationKernels::kDenominatorGuard;
 using saturationKernels::kLn2;
@@ -94,6 +96,74 @@ SaturationCurve makeSaturationCurve (int mode, float drive)
 float saturateSample (int mode, float x, const SaturationCurve& c)
 {
     return saturationKernels::saturateSample (mode, x, c);
+}
+
+namespace
+{
+    // Four lanes of the same IEEE operations as the scalar curve (no target here has FMA to
+    // contract into); every region is computed and the lane's own picked.
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Doubles = double __attribute__ ((vector_size (32)));
+    using FloatMask = int __attribute__ ((vector_size (16)));
+    using DoubleMask = long long __attribute__ ((vector_size (32)));
+
+    Floats loadFloats (const float* p) noexcept
+    {
+        Floats v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    // One group of four (the last one padded by the caller).
+    QUORVEL_INLINE_KERNEL void driveCurvePointsOfFour (const float* x, const float* k, const float* gain, float* value,
+                                                       double* integral) noexcept
+    {
+        const auto xf = loadFloats (x);
+        const auto kf = loadFloats (k);
+        const auto gf = loadFloats (gain);
+
+        // quadraticSoftClip (k x) times the gain, in float.
+        const auto kx = kf * xf;
+        const auto a = (Floats) ((FloatMask) kx & 0x7fffffff);
+        const auto sign = kx < 0.0f ? Floats {} - 1.0f : Floats {} + 1.0f;
+        const auto s = 2.0f - 3.0f * a;
+        const auto middle = sign * (3.0f - s * s) / 3.0f;
+        const auto v = (a < 1.0f / 3.0f ? 2.0f * kx : (a >= 2.0f / 3.0f ? sign : middle)) * gf;
+
+        // The antiderivative in double.
+        const auto kd = __builtin_convertvector (kf, Doubles);
+        const auto u = (Doubles) ((DoubleMask) (kd * __builtin_convertvector (xf, Doubles)) & 0x7fffffffffffffffll);
+        const auto sd = 2.0 - 3.0 * u;
+        const auto low = u * u / kd;
+        const auto high = (u - 7.0 / 27.0) / kd;
+        const auto cubic = (sd * sd * sd / 27.0 - sd / 3.0 + 11.0 / 27.0) / kd;
+        const auto f = (u < 1.0 / 3.0 ? low : (u >= 2.0 / 3.0 ? high : cubic)) * __builtin_convertvector (gf, Doubles);
+
+        std::memcpy (value, &v, sizeof v);
+        std::memcpy (integral, &f, sizeof f);
+    }
+}
+
+QUORVEL_WIDE_VECTORS void driveCurvePoints (const float* x, const float* k, const float* gain, int n, float* value,
+                                           double* integral) noexcept
+{
+    auto i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        driveCurvePointsOfFour (x + i, k + i, gain + i, value + i, integral + i);
+
+    if (i < n)
+    {
+        const auto lanes = (size_t) (n - i);
+        float xs[4] {}, ks[4] {}, gains[4] {}, values[4];
+        double integrals[4];
+        std::memcpy (xs, x + i, sizeof (float) * lanes);
+        std::memcpy (ks, k + i, sizeof (float) * lanes);
+        std::memcpy (gains, gain + i, sizeof (float) * lanes);
+        driveCurvePointsOfFour (xs, ks, gains, values, integrals);
+        std::memcpy (value + i, values, sizeof (float) * lanes);
+        std::memcpy (integral + i, integrals, sizeof (double) * lanes);
+    }
 }
 
 float saturateAntiderivative (int mode, float x, const SaturationCurve& curve)

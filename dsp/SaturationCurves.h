@@ -30,6 +30,10 @@ float saturateSample (int mode, float x, const SaturationCurve& curve);
 // An antiderivative F of saturateSample, evaluated in double and rounded.
 float saturateAntiderivative (int mode, float x, const SaturationCurve& curve);
 
+// saturateSample and the antiderivative in double of the Drive curve for n inputs, input i
+// with the curve (k[i], gain[i]), bit for bit, several inputs at a time without branches.
+void driveCurvePoints (const float* x, const float* k, const float* gain, int n, float* value, double* integral) noexcept;
+
 // First-order antiderivative anti-aliasing of the curve, blended in by amount (0..1).
 float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount);
 

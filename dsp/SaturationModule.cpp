@@ -518,12 +518,29 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             break;
     }
 
-    // The exponential curves take f and F of every input of the chunk four at a time.
+    // The exponential curves and Drive take f and F of every input of the chunk four at a time.
     constexpr auto tanhCurve = Mode == saturationMode::tape || Mode == saturationMode::transformer;
     constexpr auto biasedTanhCurve = Mode == saturationMode::tube || Mode == saturationMode::air;
     float pointValue[length];
     double pointIntegral[length];
     auto pointsGiven = false;
+
+    if constexpr (Mode == saturationMode::drive)
+    {
+        float k[length], gain[length];
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (int c = 0; c < width; ++c)
+            {
+                k[width * i + c] = curves[i].k;
+                gain[width * i + c] = curves[i].gain;
+            }
+        }
+
+        driveCurvePoints (shaperIn, k, gain, width * count, pointValue, pointIntegral);
+        pointsGiven = true;
+    }
 
     if constexpr (tanhCurve || biasedTanhCurve)
     {
