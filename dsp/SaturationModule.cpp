@@ -38,6 +38,12 @@ namespace
     template <> struct LaneAccess<float>
     {
         static constexpr int width = 1;
+        using Wide = double;
+
+        static double widen (float v) noexcept { return (double) v; }
+        static float narrow (double v) noexcept { return (float) v; }
+        static double loadWide (const double* p) noexcept { return *p; }
+        static void storeWide (double v, double* p) noexcept { *p = v; }
 
         static float gather (float first, float) noexcept { return first; }
         static void scatter (float v, float& first, float&) noexcept { first = v; }
@@ -48,11 +54,48 @@ namespace
     template <> struct LaneAccess<FloatPair>
     {
         static constexpr int width = 2;
+        using Wide = DoublePair;
+
+        static DoublePair widen (FloatPair v) noexcept { return DoublePair (v); }
+        static FloatPair narrow (DoublePair v) noexcept { return v.rounded(); }
+        static DoublePair loadWide (const double* p) noexcept { return DoublePair::load (p); }
+        static void storeWide (DoublePair v, double* p) noexcept { v.store (p); }
 
         static FloatPair gather (float first, float second) noexcept { return { first, second }; }
         static void scatter (FloatPair v, float& first, float& second) noexcept { first = v.first(); second = v.second(); }
         static FloatPair load (const float* p) noexcept { return FloatPair::load (p); }
         static void store (FloatPair v, float* p) noexcept { v.store (p); }
+    };
+
+    // One voicing biquad over a chunk with its coefficients and the states of the lanes'
+    // channels in registers; each step is the biquad's own.
+    template <typename Lanes, typename Biquad>
+    struct VoicingLanes
+    {
+        using Access = LaneAccess<Lanes>;
+        using Wide = typename Access::Wide;
+
+        explicit VoicingLanes (const Biquad& q) noexcept
+            : b0 (q.b0), b1 (q.b1), b2 (q.b2), a1 (q.a1), a2 (q.a2), z1 (Access::loadWide (q.z1)), z2 (Access::loadWide (q.z2))
+        {
+        }
+
+        Lanes step (Lanes x) noexcept
+        {
+            const auto in = Access::widen (x);
+            const auto out = b0 * in + z1;
+            z1 = b1 * in - a1 * out + z2;
+            z2 = b2 * in - a2 * out;
+            return Access::narrow (out);
+        }
+
+        void storeState (Biquad& q) const noexcept
+        {
+            Access::storeWide (z1, q.z1);
+            Access::storeWide (z2, q.z2);
+        }
+
+        Wide b0, b1, b2, a1, a2, z1, z2;
     };
 
     float decibelsToGain (float dB) noexcept
@@ -602,6 +645,26 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         auto offset = Access::gather (residualOffset[0], residualOffset[1]);
         auto split = Access::gather (compressorSplit[0], compressorSplit[1]);
 
+        // A filter with coefficients runs on every voiced frame of the chunk, an identity with
+        // no state on none: then the pair keeps its states in registers. An identity still
+        // draining earlier state takes the general path below.
+        bool runs[2];
+        auto voicingInRegisters = true;
+
+        for (int b = 0; b < 2; ++b)
+        {
+            auto draining = false;
+
+            for (int c = 0; c < width; ++c)
+                draining = draining || (voicing[b].identity && voicing[b].mustRun (c));
+
+            runs[b] = ! voicing[b].identity;
+            voicingInRegisters = voicingInRegisters && ! draining;
+        }
+
+        VoicingLanes<Lanes, VoicingBiquad> voicingLanes[2] { VoicingLanes<Lanes, VoicingBiquad> (voicing[0]),
+                                                             VoicingLanes<Lanes, VoicingBiquad> (voicing[1]) };
+
         for (int i = 0; i < count; ++i)
         {
             const auto& frame = frames[i];
@@ -656,7 +719,15 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
 
             // The voicing pair, designed for the whole chunk; the channels side by side while
             // both filters must run on both.
-            if (frame.voiced)
+            if (frame.voiced && voicingInRegisters)
+            {
+                if (runs[0])
+                    o = voicingLanes[0].step (o);
+
+                if (runs[1])
+                    o = voicingLanes[1].step (o);
+            }
+            else if (frame.voiced)
             {
                 auto* io = out + width * i;
                 Access::store (o, io);
@@ -698,6 +769,10 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         Access::scatter (outputTilt, first.outputTilt, second.outputTilt);
         Access::scatter (offset, residualOffset[0], residualOffset[1]);
         Access::scatter (split, compressorSplit[0], compressorSplit[1]);
+
+        if (voicingInRegisters)
+            for (int b = 0; b < 2; ++b)
+                voicingLanes[b].storeState (voicing[b]);
     }
 }
 
