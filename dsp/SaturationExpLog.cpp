@@ -157,6 +157,65 @@ namespace
         return _mm256_blendv_pd (general, near, nearOne);
     }
 
+    // The float exp (a) of four lanes: lanes whose magnitude reaches 2^11 (the library's
+    // overflow, underflow and non-finite roads) are flagged in `others`.
+    QUORVEL_FMA_KERNEL inline __m128 expf4 (__m128 a, int& others) noexcept
+    {
+        const auto bits = _mm_castps_si128 (a);
+        const auto top = _mm_and_si128 (_mm_srli_epi32 (bits, 20), _mm_set1_epi32 (0x7ff));
+        others = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (top, _mm_set1_epi32 (0x42a))));
+
+        const auto xd = _mm256_cvtps_pd (a);
+        const auto invLn2N = broadcast (tables::kExpfInvLn2N);
+        const auto shift = broadcast (tables::kExpfShift);
+        auto kd = _mm256_fmadd_pd (invLn2N, xd, shift);
+        const auto ki = _mm256_castpd_si256 (kd);
+        kd = _mm256_sub_pd (kd, shift);
+        const auto r = _mm256_fmsub_pd (invLn2N, xd, kd);
+
+        const auto index = _mm256_and_si256 (ki, _mm256_set1_epi64x (31));
+        const auto* table = reinterpret_cast<const long long*> (tables::kExpfTable);
+        const auto scale = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_i64gather_epi64 (table, index, 8), _mm256_slli_epi64 (ki, 47)));
+
+        const auto z = _mm256_fmadd_pd (broadcast (tables::kExpfPoly[0]), r, broadcast (tables::kExpfPoly[1]));
+        const auto r2 = _mm256_mul_pd (r, r);
+        auto y = _mm256_fmadd_pd (r, broadcast (tables::kExpfPoly[2]), _mm256_set1_pd (1.0));
+        y = _mm256_fmadd_pd (z, r2, y);
+        return _mm256_cvtpd_ps (_mm256_mul_pd (y, scale));
+    }
+
+    // The float log (x) of four lanes: lanes that are not positive normal finite floats are
+    // flagged in `others`.
+    QUORVEL_FMA_KERNEL inline __m128 logf4 (__m128 x, int& others) noexcept
+    {
+        const auto ix = _mm_castps_si128 (x);
+        const auto flip = _mm_set1_epi32 ((int) 0x80000000u);
+        const auto outside = _mm_cmpgt_epi32 (_mm_xor_si128 (_mm_sub_epi32 (ix, _mm_set1_epi32 (0x00800000)), flip),
+                                              _mm_xor_si128 (_mm_set1_epi32 (0x7effffff), flip));
+        others = _mm_movemask_ps (_mm_castsi128_ps (outside));
+
+        const auto tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 (0x3f330000));
+        const auto index = _mm_slli_epi32 (_mm_and_si128 (_mm_srli_epi32 (tmp, 19), _mm_set1_epi32 (15)), 1);
+        const auto k = _mm_srai_epi32 (tmp, 23);
+        const auto iz = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 ((int) 0xff800000u)));
+        const auto* table = reinterpret_cast<const double*> (tables::kLogfTable);
+        const auto invc = _mm256_i32gather_pd (table, index, 8);
+        const auto logc = _mm256_i32gather_pd (table + 1, index, 8);
+
+        const auto z = _mm256_cvtps_pd (_mm_castsi128_ps (iz));
+        const auto r = _mm256_fmadd_pd (z, invc, _mm256_set1_pd (-1.0));
+        const auto y0 = _mm256_fmadd_pd (_mm256_cvtepi32_pd (k), broadcast (tables::kLogfLn2), logc);
+        auto y = _mm256_fmadd_pd (r, broadcast (tables::kLogfPoly[1]), broadcast (tables::kLogfPoly[2]));
+        const auto r2 = _mm256_mul_pd (r, r);
+        const auto rPlusY0 = _mm256_add_pd (r, y0);
+        y = _mm256_fmadd_pd (r2, broadcast (tables::kLogfPoly[0]), y);
+        const auto result = _mm256_cvtpd_ps (_mm256_fmadd_pd (r2, y, rPlusY0));
+
+        // The library returns +0 for exactly 1.
+        const auto one = _mm_castsi128_ps (_mm_cmpeq_epi32 (ix, _mm_set1_epi32 (0x3f800000)));
+        return _mm_andnot_ps (one, result);
+    }
+
     // Up to four floats, the rest 0.
     QUORVEL_FMA_KERNEL inline __m128 loadFloats (const float* p, int n) noexcept
     {
@@ -317,6 +376,39 @@ namespace
         curvePointsWide<true> (x, k, bias, offset, gain, n, value, integral);
     }
 
+    // Four at a time; the lanes the kernels do not cover go through the library.
+    template <bool exponential>
+    QUORVEL_FMA_KERNEL inline void floatsWide (const float* in, float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; i += 4)
+        {
+            const auto lanes = std::min (n - i, 4);
+            int others = 0;
+            // Padding lanes hold 1, inside both kernels' roads.
+            float padded[4] { 1.0f, 1.0f, 1.0f, 1.0f };
+
+            if (lanes < 4)
+                std::memcpy (padded, in + i, sizeof (float) * (size_t) lanes);
+
+            const auto v = _mm_loadu_ps (lanes < 4 ? padded : in + i);
+            storeValues (exponential ? expf4 (v, others) : logf4 (v, others), out + i, lanes);
+
+            for (int j = 0; j < lanes; ++j)
+                if ((others >> j) & 1)
+                    out[i + j] = exponential ? std::exp (in[i + j]) : std::log (in[i + j]);
+        }
+    }
+
+    QUORVEL_FMA_KERNEL void expFloatsWide (const float* a, float* out, int n) noexcept
+    {
+        floatsWide<true> (a, out, n);
+    }
+
+    QUORVEL_FMA_KERNEL void logFloatsWide (const float* x, float* out, int n) noexcept
+    {
+        floatsWide<false> (x, out, n);
+    }
+
     QUORVEL_FMA_KERNEL void expWide (const double* a, double* out, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
@@ -386,6 +478,30 @@ namespace
             if (! same (out[i], std::log (in[i])))
                 return false;
 
+        // The float exp and log: every table entry of each and the ranges the level detector meets.
+        float inF[count], outF[count];
+        const auto sameF = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+        for (int i = 0; i < count; ++i)
+            inF[i] = i < 1024 ? (float) (0.021660849396613134 * (i + next()))       // 32 times each entry
+                               : (float) (-60.0 + 80.0 * next());
+
+        expFloatsWide (inF, outF, count);
+
+        for (int i = 0; i < count; ++i)
+            if (! sameF (outF[i], std::exp (inF[i])))
+                return false;
+
+        for (int i = 0; i < count; ++i)
+            inF[i] = i < 1024 ? (float) (0.70710678 * (1.0 + (i + next()) / 1024.0))   // every subinterval
+                               : (float) std::exp (-30.0 + 32.0 * next());
+
+        logFloatsWide (inF, outF, count);
+
+        for (int i = 0; i < count; ++i)
+            if (! sameF (outF[i], std::log (inF[i])))
+                return false;
+
         return true;
     }
 
@@ -413,6 +529,16 @@ void saturationExpLog::log (const double* x, double* out, int n) noexcept
     logWide (x, out, n);
 }
 
+void saturationExpLog::expFloats (const float* a, float* out, int n) noexcept
+{
+    expFloatsWide (a, out, n);
+}
+
+void saturationExpLog::logFloats (const float* x, float* out, int n) noexcept
+{
+    logFloatsWide (x, out, n);
+}
+
 void saturationExpLog::tanhCurvePoints (const float* x, const float* k, const float* gain, int n,
                                         float* value, double* integral) noexcept
 {
@@ -431,6 +557,8 @@ bool saturationExpLog::enabled() noexcept { return false; }
 void saturationExpLog::setEnabled (bool) noexcept {}
 void saturationExpLog::exp (const double*, double*, int) noexcept {}
 void saturationExpLog::log (const double*, double*, int) noexcept {}
+void saturationExpLog::expFloats (const float*, float*, int) noexcept {}
+void saturationExpLog::logFloats (const float*, float*, int) noexcept {}
 void saturationExpLog::tanhCurvePoints (const float*, const float*, const float*, int, float*, double*) noexcept {}
 void saturationExpLog::biasedTanhCurvePoints (const float*, const float*, const float*, const float*, const float*, int,
                                               float*, double*) noexcept {}

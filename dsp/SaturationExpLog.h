@@ -1,7 +1,8 @@
 #pragma once
 
 // The exponential curves' points four at a time: exp and log that give the C library's own
-// doubles bit for bit, so the module's output does not change when they run.
+// doubles (and floats, for the level detector) bit for bit, so the module's output does not
+// change when they run.
 //
 // The C library picks its exp and log as it loads; on a processor with FMA and AVX2 it takes
 // builds whose operations, constants and tables these kernels repeat one for one. They run
@@ -19,6 +20,10 @@ namespace saturationExpLog
     // std::exp (a[i]) and std::log (x[i]), i < n, bit for bit; only while enabled().
     void exp (const double* a, double* out, int n) noexcept;
     void log (const double* x, double* out, int n) noexcept;
+
+    // The same in float: std::exp (a[i]) and std::log (x[i]); only while enabled().
+    void expFloats (const float* a, float* out, int n) noexcept;
+    void logFloats (const float* x, float* out, int n) noexcept;
 
     // The tanh curves' f and F (Tape, Transformer): for each i, with z = (double) k[i] * x[i],
     // value[i] = tanhCurveSample and integral[i] = tanhCurveAntiderivative of z, exp (-2 |z|)

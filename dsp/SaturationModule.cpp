@@ -329,16 +329,45 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         // they depend on nothing else, so the frames' logarithms and exponentials overlap.
         if (compressingCharacter)
         {
-            for (int n = 0; n < count; ++n)
+            const auto gainDbFor = [&dynamics] (float drive, float levelDb)
             {
-                if (frames[n].drive > kActiveDrive)
+                const auto threshold = dynamics.thresholdDb;
+                return drive * (1.0f - 1.0f / dynamics.ratio)
+                       * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
+            };
+
+            if (saturationExpLog::enabled())
+            {
+                // The logarithms of the chunk, then its exponentials, four at a time; an envelope
+                // of 0 has no logarithm to take.
+                float arguments[kRedesignInterval], results[kRedesignInterval];
+
+                for (int n = 0; n < count; ++n)
+                    arguments[n] = envelopes[n] > 0.0f ? envelopes[n] : 1.0f;
+
+                saturationExpLog::logFloats (arguments, results, count);
+
+                for (int n = 0; n < count; ++n)
                 {
-                    const auto threshold = dynamics.thresholdDb;
-                    const auto levelDb = levelOf (envelopes[n]);
-                    const auto gainDb = frames[n].drive * (1.0f - 1.0f / dynamics.ratio)
-                                        * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
-                    levels[n] = levelDb;
-                    gainTargets[n] = decibelsToGain (gainDb);
+                    levels[n] = levelFromLogarithm (envelopes[n], results[n]);
+                    gainTargets[n] = gainDbFor (frames[n].drive, levels[n]);
+                    arguments[n] = gainTargets[n] > kFloorDb ? gainTargets[n] * kNepersPerDecibel : 0.0f;
+                }
+
+                saturationExpLog::expFloats (arguments, results, count);
+
+                for (int n = 0; n < count; ++n)
+                    gainTargets[n] = gainTargets[n] > kFloorDb ? results[n] : 0.0f;
+            }
+            else
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    if (frames[n].drive > kActiveDrive)
+                    {
+                        levels[n] = levelOf (envelopes[n]);
+                        gainTargets[n] = decibelsToGain (gainDbFor (frames[n].drive, levels[n]));
+                    }
                 }
             }
         }
@@ -433,7 +462,13 @@ float SaturationModule::advanceEnvelope (float e) noexcept
 // The smoothed level in dB.
 float SaturationModule::levelOf (float smoothed) noexcept
 {
-    return smoothed > 0.0f ? std::max (kDecibelsPerNeper * std::log (smoothed), kFloorDb) : kFloorDb;
+    return smoothed > 0.0f ? levelFromLogarithm (smoothed, std::log (smoothed)) : kFloorDb;
+}
+
+// The same from the natural logarithm of the smoothed level, which is not used where that level is 0.
+float SaturationModule::levelFromLogarithm (float smoothed, float logarithm) noexcept
+{
+    return smoothed > 0.0f ? std::max (kDecibelsPerNeper * logarithm, kFloorDb) : kFloorDb;
 }
 
 // Updates the held level that scales the drive: 0 at -30 dB, 1 at -6 dB; held against small wobbles.

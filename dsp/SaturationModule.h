@@ -78,6 +78,7 @@ private:
     void startCharacter (int mode) noexcept;
     float advanceEnvelope (float detectorInput) noexcept;
     static float levelOf (float smoothedEnvelope) noexcept;
+    static float levelFromLogarithm (float smoothedEnvelope, float logarithm) noexcept;
     void holdLevel (float levelDb) noexcept;
     void holdLevelOutsideTheBand (float smoothedEnvelope) noexcept;
     void updateHeldBand() noexcept;

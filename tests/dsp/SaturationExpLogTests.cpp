@@ -117,6 +117,47 @@ TEST_F (SaturationExpLogTest, LogGivesTheLibrarysDoublesBitForBit)
     EXPECT_EQ (mismatch, -1) << "log (" << (mismatch >= 0 ? in[(size_t) mismatch] : 0.0) << ")";
 }
 
+// The float exp and log on a sample of every float: one bit pattern in 1021 across the whole
+// range of each sign, zeros, subnormals, infinities and NaN included, for counts with a partial
+// group of four as well.
+TEST_F (SaturationExpLogTest, FloatExpAndLogGiveTheLibrarysFloatsBitForBit)
+{
+    std::vector<float> in;
+
+    for (uint64_t bits = 0; bits <= 0xffffffffull; bits += 1021)
+    {
+        float f;
+        const auto b = (uint32_t) bits;
+        std::memcpy (&f, &b, sizeof f);
+        in.push_back (f);
+    }
+
+    for (const auto v : { 0.0f, -0.0f, 1.0f, 1.0e-40f, 88.72f, 88.73f, -87.33f, -103.97f, -104.0f,
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN() })
+        in.push_back (v);
+
+    const auto floatBits = [] (float f)
+    {
+        uint32_t b;
+        std::memcpy (&b, &f, sizeof b);
+        return b;
+    };
+
+    for (const auto count : { (int) in.size(), 1, 2, 3, 5 })
+    {
+        std::vector<float> e ((size_t) count), l ((size_t) count);
+        saturationExpLog::expFloats (in.data(), e.data(), count);
+        saturationExpLog::logFloats (in.data(), l.data(), count);
+
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            ASSERT_EQ (floatBits (e[i]), floatBits (std::exp (in[i]))) << "exp (" << in[i] << ")";
+            ASSERT_EQ (floatBits (l[i]), floatBits (std::log (in[i]))) << "log (" << in[i] << ")";
+        }
+    }
+}
+
 TEST_F (SaturationExpLogTest, CurvePointsGiveTheScalarCurvesBitForBit)
 {
     // Curves across the drive range, inputs from silence through the series limit of the

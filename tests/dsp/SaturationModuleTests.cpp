@@ -467,8 +467,8 @@ TEST_F (SaturationTest, BothChannelsSideBySideGiveTheBitsOfOneChannelAlone)
 
 TEST_F (SaturationTest, WideExponentialCurvesGiveTheBitsOfThePlainPath)
 {
-    // The exponential curves take exp and log four at a time where the machine allows; the
-    // output must be the plain path's to the bit: every mode, three rates, mono and stereo,
+    // The exponential curves and the compressing characters' level detector take exp and log
+    // four at a time where the machine allows; the output must be the plain path's to the bit: every mode, three rates, mono and stereo,
     // block sizes from 1 to 512, drive, colour and mix moving between their ends, silence
     // (exp of zero), and a stretch far beyond full scale (exp beyond the wide road).
     if (! saturationExpLog::enabled())
