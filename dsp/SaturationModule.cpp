@@ -98,6 +98,17 @@ namespace
         Wide b0, b1, b2, a1, a2, z1, z2;
     };
 
+    // a > b ? ifGreater : otherwise, by a mask rather than a jump.
+    float chooseIfGreater (float a, float b, float ifGreater, float otherwise) noexcept
+    {
+       #if defined (__SSE2__)
+        const auto greater = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
+        return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (greater, _mm_set_ss (ifGreater)), _mm_andnot_ps (greater, _mm_set_ss (otherwise))));
+       #else
+        return a > b ? ifGreater : otherwise;
+       #endif
+    }
+
     float decibelsToGain (float dB) noexcept
     {
         return dB > kFloorDb ? std::exp (dB * kNepersPerDecibel) : 0.0f;
@@ -450,10 +461,11 @@ void SaturationModule::updateHeldBand() noexcept
     heldBandFor = heldLevel;
 }
 
-// Returns the smoothed envelope after this frame's detector input.
+// Returns the smoothed envelope after this frame's detector input. Noise picks attack or release
+// at random, so the choice is made without a branch.
 float SaturationModule::advanceEnvelope (float e) noexcept
 {
-    const auto coefficient = e > envelope ? attackCoefficients[currentMode] : releaseCoefficients[currentMode];
+    const auto coefficient = chooseIfGreater (e, envelope, attackCoefficients[currentMode], releaseCoefficients[currentMode]);
     envelope = coefficient * (envelope - e) + e;
     smoothedEnvelope += (envelope - smoothedEnvelope) * envelopeSmoothingCoefficient;
     return smoothedEnvelope;
