@@ -311,7 +311,10 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         const auto countdownAfterFirst = redesignCountdown - 1 > 0 ? redesignCountdown - 1 : kRedesignInterval;
         const auto count = std::min ({ numSamples - start, kRedesignInterval, countdownAfterFirst });
 
-        // The ramps and the detector's envelope.
+        // The ramps and the detector's envelope, whose states stay in registers over the chunk.
+        auto env = envelope, smoothed = smoothedEnvelope;
+        const auto attack = attackCoefficients[currentMode], release = releaseCoefficients[currentMode];
+
         for (int n = 0; n < count; ++n)
         {
             const auto i = start + n;
@@ -333,8 +336,11 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             }
 
             const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
-            envelopes[n] = advanceEnvelope (detectorInput);
+            envelopes[n] = advanceEnvelope (detectorInput, env, smoothed, attack, release);
         }
+
+        envelope = env;
+        smoothedEnvelope = smoothed;
 
         // A compressing frame needs its level and gain target whatever the held level does;
         // they depend on nothing else, so the frames' logarithms and exponentials overlap.
@@ -383,6 +389,8 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             }
         }
 
+        auto gain = compressorGain;
+
         for (int n = 0; n < count; ++n)
         {
             auto& frame = frames[n];
@@ -397,8 +405,8 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
 
             gainTarget = compressing ? gainTargets[n] : 1.0f;
-            compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
-            frame.compressorGain = compressorGain;
+            gain += (gainTarget - gain) * gainSmoothingCoefficient;
+            frame.compressorGain = gain;
             frame.curveChanged = frame.effectiveDrive != curveDrive;
 
             if (frame.curveChanged)
@@ -434,6 +442,8 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             }
         }
 
+        compressorGain = gain;
+
         if (right != nullptr)
         {
             processChannels<Mode, FloatPair> (left + start, right + start, count, frames, curves);
@@ -463,12 +473,12 @@ void SaturationModule::updateHeldBand() noexcept
 
 // Returns the smoothed envelope after this frame's detector input. Noise picks attack or release
 // at random, so the choice is made without a branch.
-float SaturationModule::advanceEnvelope (float e) noexcept
+float SaturationModule::advanceEnvelope (float e, float& env, float& smoothed, float attack, float release) const noexcept
 {
-    const auto coefficient = chooseIfGreater (e, envelope, attackCoefficients[currentMode], releaseCoefficients[currentMode]);
-    envelope = coefficient * (envelope - e) + e;
-    smoothedEnvelope += (envelope - smoothedEnvelope) * envelopeSmoothingCoefficient;
-    return smoothedEnvelope;
+    const auto coefficient = chooseIfGreater (e, env, attack, release);
+    env = coefficient * (env - e) + e;
+    smoothed += (env - smoothed) * envelopeSmoothingCoefficient;
+    return smoothed;
 }
 
 // The smoothed level in dB.
@@ -493,8 +503,17 @@ void SaturationModule::holdLevel (float levelDb) noexcept
 }
 
 // The same for a frame that does not need its level: inside the band that cannot move the
-// held level the logarithm is skipped.
-void SaturationModule::holdLevelOutsideTheBand (float smoothed) noexcept
+// held level the logarithm is skipped. The usual frame, inside the band of the held level,
+// returns at once without a call, so the frame loop keeps its states in registers.
+QUORVEL_INLINE_KERNEL void SaturationModule::holdLevelOutsideTheBand (float smoothed) noexcept
+{
+    if (heldBandFor == heldLevel && smoothed > heldBandLow && smoothed < heldBandHigh)
+        return;
+
+    holdLevelOutsideTheBandOrNewBand (smoothed);
+}
+
+void SaturationModule::holdLevelOutsideTheBandOrNewBand (float smoothed) noexcept
 {
     if (heldBandFor != heldLevel)
         updateHeldBand();
