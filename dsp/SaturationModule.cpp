@@ -315,7 +315,7 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         auto env = envelope, smoothed = smoothedEnvelope;
         const auto attack = attackCoefficients[currentMode], release = releaseCoefficients[currentMode];
 
-        for (int n = 0; n < count; ++n)
+        const auto detect = [&] (int n)
         {
             const auto i = start + n;
             auto& frame = frames[n];
@@ -337,61 +337,12 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
 
             const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
             envelopes[n] = advanceEnvelope (detectorInput, env, smoothed, attack, release);
-        }
+        };
 
-        envelope = env;
-        smoothedEnvelope = smoothed;
-
-        // A compressing frame needs its level and gain target whatever the held level does;
-        // they depend on nothing else, so the frames' logarithms and exponentials overlap.
-        if (compressingCharacter)
-        {
-            const auto gainDbFor = [&dynamics] (float drive, float levelDb)
-            {
-                const auto threshold = dynamics.thresholdDb;
-                return drive * (1.0f - 1.0f / dynamics.ratio)
-                       * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
-            };
-
-            if (saturationExpLog::enabled())
-            {
-                // The logarithms of the chunk, then its exponentials, four at a time; an envelope
-                // of 0 has no logarithm to take.
-                float arguments[kRedesignInterval], results[kRedesignInterval];
-
-                for (int n = 0; n < count; ++n)
-                    arguments[n] = envelopes[n] > 0.0f ? envelopes[n] : 1.0f;
-
-                saturationExpLog::logFloats (arguments, results, count);
-
-                for (int n = 0; n < count; ++n)
-                {
-                    levels[n] = levelFromLogarithm (envelopes[n], results[n]);
-                    gainTargets[n] = gainDbFor (frames[n].drive, levels[n]);
-                    arguments[n] = gainTargets[n] > kFloorDb ? gainTargets[n] * kNepersPerDecibel : 0.0f;
-                }
-
-                saturationExpLog::expFloats (arguments, results, count);
-
-                for (int n = 0; n < count; ++n)
-                    gainTargets[n] = gainTargets[n] > kFloorDb ? results[n] : 0.0f;
-            }
-            else
-            {
-                for (int n = 0; n < count; ++n)
-                {
-                    if (frames[n].drive > kActiveDrive)
-                    {
-                        levels[n] = levelOf (envelopes[n]);
-                        gainTargets[n] = decibelsToGain (gainDbFor (frames[n].drive, levels[n]));
-                    }
-                }
-            }
-        }
-
+        // Then each frame's held level, drive, compressor gain, curve and voicing in order.
         auto gain = compressorGain;
 
-        for (int n = 0; n < count; ++n)
+        const auto settle = [&] (int n)
         {
             auto& frame = frames[n];
             const auto compressing = compressingCharacter && frame.drive > kActiveDrive;
@@ -440,8 +391,72 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
                     lastDesignDrive = driveRoot;
                 }
             }
+        };
+
+        if (compressingCharacter)
+        {
+            for (int n = 0; n < count; ++n)
+                detect (n);
+
+            // A compressing frame needs its level and gain target whatever the held level does;
+            // they depend on nothing else, so the frames' logarithms and exponentials overlap.
+            const auto gainDbFor = [&dynamics] (float drive, float levelDb)
+            {
+                const auto threshold = dynamics.thresholdDb;
+                return drive * (1.0f - 1.0f / dynamics.ratio)
+                       * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
+            };
+
+            if (saturationExpLog::enabled())
+            {
+                // The logarithms of the chunk, then its exponentials, four at a time; an envelope
+                // of 0 has no logarithm to take.
+                float arguments[kRedesignInterval], results[kRedesignInterval];
+
+                for (int n = 0; n < count; ++n)
+                    arguments[n] = envelopes[n] > 0.0f ? envelopes[n] : 1.0f;
+
+                saturationExpLog::logFloats (arguments, results, count);
+
+                for (int n = 0; n < count; ++n)
+                {
+                    levels[n] = levelFromLogarithm (envelopes[n], results[n]);
+                    gainTargets[n] = gainDbFor (frames[n].drive, levels[n]);
+                    arguments[n] = gainTargets[n] > kFloorDb ? gainTargets[n] * kNepersPerDecibel : 0.0f;
+                }
+
+                saturationExpLog::expFloats (arguments, results, count);
+
+                for (int n = 0; n < count; ++n)
+                    gainTargets[n] = gainTargets[n] > kFloorDb ? results[n] : 0.0f;
+            }
+            else
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    if (frames[n].drive > kActiveDrive)
+                    {
+                        levels[n] = levelOf (envelopes[n]);
+                        gainTargets[n] = decibelsToGain (gainDbFor (frames[n].drive, levels[n]));
+                    }
+                }
+            }
+
+            for (int n = 0; n < count; ++n)
+                settle (n);
+        }
+        else
+        {
+            // Without a compressor nothing stands between the two, so one loop overlaps their recursions.
+            for (int n = 0; n < count; ++n)
+            {
+                detect (n);
+                settle (n);
+            }
         }
 
+        envelope = env;
+        smoothedEnvelope = smoothed;
         compressorGain = gain;
 
         if (right != nullptr)
