@@ -10,6 +10,13 @@
 
 #include <limits>
 
+// The per-frame steps written as lambdas must inline into their loops, whose states they share.
+#if defined (__GNUC__)
+ #define QUORVEL_INLINE_STEP __attribute__ ((always_inline))
+#else
+ #define QUORVEL_INLINE_STEP
+#endif
+
 namespace
 {
     constexpr double kRampSeconds = 0.02;
@@ -315,7 +322,7 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         auto env = envelope, smoothed = smoothedEnvelope;
         const auto attack = attackCoefficients[currentMode], release = releaseCoefficients[currentMode];
 
-        const auto detect = [&] (int n)
+        const auto detect = [&] (int n) QUORVEL_INLINE_STEP
         {
             const auto i = start + n;
             auto& frame = frames[n];
@@ -342,7 +349,7 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         // Then each frame's held level, drive, compressor gain, curve and voicing in order.
         auto gain = compressorGain;
 
-        const auto settle = [&] (int n)
+        const auto settle = [&] (int n) QUORVEL_INLINE_STEP
         {
             auto& frame = frames[n];
             const auto compressing = compressingCharacter && frame.drive > kActiveDrive;
@@ -746,7 +753,8 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         VoicingLanes<Lanes, VoicingBiquad> voicingLanes[2] { VoicingLanes<Lanes, VoicingBiquad> (voicing[0]),
                                                              VoicingLanes<Lanes, VoicingBiquad> (voicing[1]) };
 
-        for (int i = 0; i < count; ++i)
+        // Up to the output tilt: the frame's value ahead of the voicing.
+        const auto throughTilt = [&] (int i) QUORVEL_INLINE_STEP
         {
             const auto& frame = frames[i];
             const auto ed = frame.effectiveDrive;
@@ -798,6 +806,14 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
                 o = (o - lp) * Lanes (1.0f + t) + Lanes (1.0f - t) * lp;
             }
 
+            return o;
+        };
+
+        // The rest of the frame's path from there.
+        const auto fromVoicing = [&] (int i, Lanes o) QUORVEL_INLINE_STEP
+        {
+            const auto& frame = frames[i];
+
             // The voicing pair, designed for the whole chunk; the channels side by side while
             // both filters must run on both.
             if (frame.voiced && voicingInRegisters)
@@ -843,6 +859,28 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
 
             const auto x = input (i);
             Access::scatter (x + (o - x) * Lanes (frame.mix), left[i], width > 1 ? right[i] : left[i]);
+        };
+
+        // With voicing filters to run, each frame's voicing, compressor and mix run a frame behind
+        // its de-emphasis: in frame order the next frame's recursions would wait behind the whole
+        // of this frame's chain, more of it than the processor keeps in flight.
+        if (! (voicingInRegisters && (runs[0] || runs[1])))
+        {
+            for (int i = 0; i < count; ++i)
+                fromVoicing (i, throughTilt (i));
+        }
+        else if (count > 0)
+        {
+            auto pending = throughTilt (0);
+
+            for (int i = 1; i < count; ++i)
+            {
+                const auto next = throughTilt (i);
+                fromVoicing (i - 1, pending);
+                pending = next;
+            }
+
+            fromVoicing (count - 1, pending);
         }
 
         Access::scatter (postLowpass, first.drivePostLowpass, second.drivePostLowpass);
