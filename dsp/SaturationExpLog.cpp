@@ -298,7 +298,7 @@ namespace
             int others = 0;
             _mm256_store_pd (e + i, exp4 (argument, others));
 
-            for (int j = 0; j < 4; ++j)
+            for (int j = 0; j < 4 && others != 0; ++j)
                 if ((others >> j) & 1)
                     e[i + j] = std::exp (-2.0 * magnitude[i + j]);
         }
@@ -309,7 +309,7 @@ namespace
             int others = 0;
             _mm256_store_pd (l + i, log4 (onePlusE, others));
 
-            for (int j = 0; j < 4; ++j)
+            for (int j = 0; j < 4 && others != 0; ++j)
                 if ((others >> j) & 1)
                     l[i + j] = std::log (1.0 + e[i + j]);
         }
@@ -418,7 +418,7 @@ namespace
             const auto v = _mm_loadu_ps (lanes < 4 ? padded : in + i);
             storeValues (exponential ? expf4 (v, others) : logf4 (v, others), out + i, lanes);
 
-            for (int j = 0; j < lanes; ++j)
+            for (int j = 0; j < lanes && others != 0; ++j)
                 if ((others >> j) & 1)
                     out[i + j] = exponential ? std::exp (in[i + j]) : std::log (in[i + j]);
         }

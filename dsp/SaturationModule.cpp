@@ -407,11 +407,12 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
 
             // A compressing frame needs its level and gain target whatever the held level does;
             // they depend on nothing else, so the frames' logarithms and exponentials overlap.
-            const auto gainDbFor = [&dynamics] (float drive, float levelDb)
+            const auto threshold = dynamics.thresholdDb;
+            const auto slope = 1.0f - 1.0f / dynamics.ratio;
+            const auto headroom = std::max (-6.0f - threshold, 0.0f);
+            const auto gainDbFor = [=] (float drive, float levelDb)
             {
-                const auto threshold = dynamics.thresholdDb;
-                return drive * (1.0f - 1.0f / dynamics.ratio)
-                       * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
+                return drive * slope * (headroom - std::max (levelDb - threshold, 0.0f));
             };
 
             if (saturationExpLog::enabled())
