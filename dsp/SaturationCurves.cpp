@@ -166,6 +166,26 @@ QUORVEL_WIDE_VECTORS void driveCurvePoints (const float* x, const float* k, cons
     }
 }
 
+QUORVEL_WIDE_VECTORS int blendAntialiasedPoints (const float* __restrict x, const float* __restrict previousX,
+                                                const float* __restrict f, const double* __restrict F,
+                                                const double* __restrict previousF, const float* __restrict amount, int n,
+                                                float* __restrict out, int* __restrict taken) noexcept
+{
+    using saturationKernels::kAntialiasingOff;
+    using saturationKernels::kSameInput;
+    auto count = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto a = (float) ((F[i] - previousF[i]) / ((double) x[i] - (double) previousX[i]));
+        out[i] = f[i] + (a - f[i]) * amount[i];
+        taken[i] = (int) (amount[i] > kAntialiasingOff) & (int) (std::abs (x[i] - previousX[i]) > kSameInput);
+        count += taken[i];
+    }
+
+    return count;
+}
+
 float saturateAntiderivative (int mode, float x, const SaturationCurve& curve)
 {
     return (float) saturationKernels::antiderivative (mode, (double) x, curve);

@@ -700,10 +700,50 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         }
     }
 
+    // With the points given, every input is first blended as though it took the quotient with its
+    // predecessor's antiderivative carried, several at a time.
+    int taken[length];
+    auto allTaken = false;
+
+    if (pointsGiven)
+    {
+        float previousInputs[length], amounts[length];
+        double previousIntegrals[length];
+
+        for (int c = 0; c < width; ++c)
+        {
+            previousInputs[c] = channels[c].previousInput;
+            previousIntegrals[c] = channels[c].previousAntiderivative.value;
+        }
+
+        std::copy (shaperIn, shaperIn + width * (count - 1), previousInputs + width);
+        std::copy (pointIntegral, pointIntegral + width * (count - 1), previousIntegrals + width);
+
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < width; ++c)
+                amounts[width * i + c] = frames[i].effectiveDrive;
+
+        const auto numberTaken = blendAntialiasedPoints (shaperIn, previousInputs, pointValue, pointIntegral, previousIntegrals,
+                                                         amounts, width * count, out, taken);
+        allTaken = numberTaken == width * count;
+
+        for (int i = 0; i < count && allTaken; ++i)
+            allTaken = ! frames[i].curveChanged;
+    }
+
     // The anti-aliased curve, channel by channel; a new curve makes the carried antiderivative stale.
+    // Inputs that took the quotient with a valid carried antiderivative keep their blend.
     for (int c = 0; c < width; ++c)
     {
         auto& s = channels[c];
+
+        if (allTaken && s.previousAntiderivative.valid)
+        {
+            s.previousInput = shaperIn[width * (count - 1) + c];
+            s.previousAntiderivative = { pointIntegral[width * (count - 1) + c], true };
+            continue;
+        }
+
         auto previous = s.previousInput;
         auto memo = s.previousAntiderivative;
 
@@ -715,9 +755,15 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             const auto j = width * i + c;
             const auto in = shaperIn[j];
             const auto amount = frames[i].effectiveDrive;
-            out[j] = pointsGiven ? saturationKernels::saturateAntialiasedAt (Mode, in, previous, curves[i], amount, memo,
-                                                                             { pointValue[j], pointIntegral[j] })
-                                 : saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], amount, memo);
+
+            if (! pointsGiven)
+                out[j] = saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], amount, memo);
+            else if (taken[j] != 0 && memo.valid)
+                memo.value = pointIntegral[j];
+            else
+                out[j] = saturationKernels::saturateAntialiasedAt (Mode, in, previous, curves[i], amount, memo,
+                                                                   { pointValue[j], pointIntegral[j] });
+
             previous = in;
         }
 
