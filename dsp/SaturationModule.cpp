@@ -574,80 +574,63 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
     constexpr auto length = (size_t) (width * kRedesignInterval);
     float u[length], shaperIn[length], low[length], out[length];
 
-    // Tilt, and the character's band split in front of the curve.
+    // Tilt, and the character's band split in front of the curve, in one loop so that their
+    // recursions overlap.
     {
         auto tilt = Access::gather (first.inputTilt, second.inputTilt);
+        auto airSplit = Access::gather (first.airSplit, second.airSplit);
+        auto transformerSplit = Access::gather (first.transformerSplit, second.transformerSplit);
+        auto lowSplit = Access::gather (first.driveLowSplit, second.driveLowSplit);
+        auto upper = Access::gather (first.driveBandUpper, second.driveBandUpper);
+        auto lower = Access::gather (first.driveBandLower, second.driveBandLower);
 
         for (int i = 0; i < count; ++i)
         {
             const auto x = input (i);
             const auto& frame = frames[i];
             const auto tiltLow = lowpass (tilt, x, Lanes (a));
-            Access::store (Lanes (frame.lowGain) * tiltLow + Lanes (frame.highGain) * (x - tiltLow), u + width * i);
+            const auto v = Lanes (frame.lowGain) * tiltLow + Lanes (frame.highGain) * (x - tiltLow);
+            Access::store (v, u + width * i);
+
+            switch (Mode)
+            {
+                case saturationMode::air:
+                    Access::store (v - lowpass (airSplit, v, Lanes (airSplitCoefficient)), shaperIn + width * i);
+                    break;
+
+                case saturationMode::drive:
+                {
+                    // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
+                    const auto l = lowpass (lowSplit, v, Lanes (driveLowSplitCoefficient));
+                    const auto h = v - l;
+                    const auto band = lowpass (upper, h, Lanes (driveBandUpperCoefficient))
+                                      - lowpass (lower, h, Lanes (driveBandLowerCoefficient));
+                    Access::store (l, low + width * i);
+                    Access::store (h + band * Lanes (1.6f) * Lanes (frame.effectiveDrive), shaperIn + width * i);
+                    break;
+                }
+
+                case saturationMode::transformer:
+                {
+                    // Only the lows are saturated.
+                    const auto l = lowpass (transformerSplit, v, Lanes (transformerSplitCoefficient));
+                    Access::store (l, low + width * i);
+                    Access::store (l, shaperIn + width * i);
+                    break;
+                }
+
+                default:
+                    Access::store (v, shaperIn + width * i);
+                    break;
+            }
         }
 
         Access::scatter (tilt, first.inputTilt, second.inputTilt);
-    }
-
-    switch (Mode)
-    {
-        case saturationMode::air:
-        {
-            auto split = Access::gather (first.airSplit, second.airSplit);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto v = Access::load (u + width * i);
-                Access::store (v - lowpass (split, v, Lanes (airSplitCoefficient)), shaperIn + width * i);
-            }
-
-            Access::scatter (split, first.airSplit, second.airSplit);
-            break;
-        }
-
-        case saturationMode::drive:
-        {
-            // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
-            auto lowSplit = Access::gather (first.driveLowSplit, second.driveLowSplit);
-            auto upper = Access::gather (first.driveBandUpper, second.driveBandUpper);
-            auto lower = Access::gather (first.driveBandLower, second.driveBandLower);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto v = Access::load (u + width * i);
-                const auto l = lowpass (lowSplit, v, Lanes (driveLowSplitCoefficient));
-                const auto h = v - l;
-                const auto band = lowpass (upper, h, Lanes (driveBandUpperCoefficient))
-                                  - lowpass (lower, h, Lanes (driveBandLowerCoefficient));
-                Access::store (l, low + width * i);
-                Access::store (h + band * Lanes (1.6f) * Lanes (frames[i].effectiveDrive), shaperIn + width * i);
-            }
-
-            Access::scatter (lowSplit, first.driveLowSplit, second.driveLowSplit);
-            Access::scatter (upper, first.driveBandUpper, second.driveBandUpper);
-            Access::scatter (lower, first.driveBandLower, second.driveBandLower);
-            break;
-        }
-
-        case saturationMode::transformer:
-        {
-            // Only the lows are saturated.
-            auto split = Access::gather (first.transformerSplit, second.transformerSplit);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto l = lowpass (split, Access::load (u + width * i), Lanes (transformerSplitCoefficient));
-                Access::store (l, low + width * i);
-                Access::store (l, shaperIn + width * i);
-            }
-
-            Access::scatter (split, first.transformerSplit, second.transformerSplit);
-            break;
-        }
-
-        default:
-            std::copy (u, u + width * count, shaperIn);
-            break;
+        Access::scatter (airSplit, first.airSplit, second.airSplit);
+        Access::scatter (transformerSplit, first.transformerSplit, second.transformerSplit);
+        Access::scatter (lowSplit, first.driveLowSplit, second.driveLowSplit);
+        Access::scatter (upper, first.driveBandUpper, second.driveBandUpper);
+        Access::scatter (lower, first.driveBandLower, second.driveBandLower);
     }
 
     // The exponential curves and Drive take f and F of every input of the chunk four at a time.
