@@ -30,9 +30,11 @@ float saturateSample (int mode, float x, const SaturationCurve& curve);
 // An antiderivative F of saturateSample, evaluated in double and rounded.
 float saturateAntiderivative (int mode, float x, const SaturationCurve& curve);
 
-// saturateSample and the antiderivative in double of the Drive curve for n inputs, input i
-// with the curve (k[i], gain[i]), bit for bit, several inputs at a time without branches.
-void driveCurvePoints (const float* x, const float* k, const float* gain, int n, float* value, double* integral) noexcept;
+// saturateSample and the antiderivative in double of a polynomial clipper (Drive, Soft or Hard)
+// for n inputs, input i with the curve (k[i], gain[i]), bit for bit, several inputs at a time
+// without branches.
+void clipperCurvePoints (int mode, const float* x, const float* k, const float* gain, int n, float* value,
+                         double* integral) noexcept;
 
 // For n inputs x[i] with their curve values f[i] and antiderivatives F[i], and their predecessors
 // previousX[i] and previousF[i]: the anti-aliased value blended in by amount[i] as the shaper

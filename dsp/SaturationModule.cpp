@@ -633,14 +633,15 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         Access::scatter (lower, first.driveBandLower, second.driveBandLower);
     }
 
-    // The exponential curves and Drive take f and F of every input of the chunk four at a time.
+    // The exponential curves and the polynomial clippers take f and F of every input of the chunk
+    // four at a time.
     constexpr auto tanhCurve = Mode == saturationMode::tape || Mode == saturationMode::transformer;
     constexpr auto biasedTanhCurve = Mode == saturationMode::tube || Mode == saturationMode::air;
     float pointValue[length];
     double pointIntegral[length];
     auto pointsGiven = false;
 
-    if constexpr (Mode == saturationMode::drive)
+    if constexpr (Mode == saturationMode::drive || Mode == saturationMode::soft || Mode == saturationMode::hard)
     {
         float k[length], gain[length];
 
@@ -653,7 +654,7 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             }
         }
 
-        driveCurvePoints (shaperIn, k, gain, width * count, pointValue, pointIntegral);
+        clipperCurvePoints (Mode, shaperIn, k, gain, width * count, pointValue, pointIntegral);
         pointsGiven = true;
     }
 
