@@ -30,6 +30,20 @@ float saturateSample (int mode, float x, const SaturationCurve& curve);
 // An antiderivative F of saturateSample, evaluated in double and rounded.
 float saturateAntiderivative (int mode, float x, const SaturationCurve& curve);
 
+// saturateSample and the antiderivative in double of a polynomial clipper (Drive, Soft or Hard)
+// for n inputs, input i with the curve (k[i], gain[i]), bit for bit, several inputs at a time
+// without branches.
+void clipperCurvePoints (int mode, const float* x, const float* k, const float* gain, int n, float* value,
+                         double* integral) noexcept;
+
+// For n inputs x[i] with their curve values f[i] and antiderivatives F[i], and their predecessors
+// previousX[i] and previousF[i]: the anti-aliased value blended in by amount[i] as the shaper
+// gives it for an input that takes the quotient and carries F (previous), several at a time.
+// taken[i] is 1 where input i takes the quotient (the amount above the shaper's off threshold,
+// the input moved by more than its same-input threshold), else 0; returns how many take it.
+int blendAntialiasedPoints (const float* x, const float* previousX, const float* f, const double* F,
+                            const double* previousF, const float* amount, int n, float* out, int* taken) noexcept;
+
 // First-order antiderivative anti-aliasing of the curve, blended in by amount (0..1).
 float saturateAntialiased (int mode, float x, float previous, const SaturationCurve& curve, float amount);
 

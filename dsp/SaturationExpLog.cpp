@@ -39,6 +39,33 @@ namespace
         return _mm256_set1_pd (fromBits (bits));
     }
 
+    // The table's pairs p[i], p[i + 1] at the four lanes' offsets i, as a vector of the first of
+    // each and one of the second: four loads cost less here than two gathers.
+    template <typename Offsets>
+    QUORVEL_FMA_KERNEL inline void loadPairs (const void* table, Offsets offsets, __m256d& first, __m256d& second) noexcept
+    {
+        alignas (32) long long lanes[4];
+
+        if constexpr (sizeof (Offsets) == 32)
+        {
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes), offsets);
+        }
+        else
+        {
+            alignas (16) int narrow[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (narrow), offsets);
+
+            for (int i = 0; i < 4; ++i)
+                lanes[i] = narrow[i];
+        }
+
+        const auto* p = static_cast<const double*> (table);
+        const auto low = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (p + lanes[0])), _mm_loadu_pd (p + lanes[2]), 1);
+        const auto high = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (p + lanes[1])), _mm_loadu_pd (p + lanes[3]), 1);
+        first = _mm256_unpacklo_pd (low, high);
+        second = _mm256_unpackhi_pd (low, high);
+    }
+
     QUORVEL_FMA_KERNEL inline __m256d logPoly (int i) noexcept { return broadcast (tables::kLogPoly[i]); }
     QUORVEL_FMA_KERNEL inline __m256d nearOnePoly (int i) noexcept { return broadcast (tables::kLogNearOnePoly[i]); }
 
@@ -60,9 +87,9 @@ namespace
         r = _mm256_fmadd_pd (kd, _mm256_set1_pd (fromBits (tables::kExpNegLn2LowN)), r);
 
         const auto index = _mm256_slli_epi64 (_mm256_and_si256 (ki, _mm256_set1_epi64x (0x7f)), 1);
-        const auto* table = reinterpret_cast<const long long*> (tables::kExpTable);
-        const auto tail = _mm256_castsi256_pd (_mm256_i64gather_epi64 (table, index, 8));
-        const auto scaleBits = _mm256_add_epi64 (_mm256_i64gather_epi64 (table + 1, index, 8), _mm256_slli_epi64 (ki, 45));
+        __m256d tail, scaleEntry;
+        loadPairs (tables::kExpTable, index, tail, scaleEntry);
+        const auto scaleBits = _mm256_add_epi64 (_mm256_castpd_si256 (scaleEntry), _mm256_slli_epi64 (ki, 45));
 
         const auto c2 = _mm256_set1_pd (fromBits (tables::kExpPoly[0]));
         const auto c3 = _mm256_set1_pd (fromBits (tables::kExpPoly[1]));
@@ -104,9 +131,8 @@ namespace
             const auto kd = _mm256_sub_pd (_mm256_castsi256_pd (_mm256_or_si256 (k, _mm256_set1_epi64x (0x4330000000000000ll))),
                                            _mm256_set1_pd (4503599627370496.0));
             const auto iz = _mm256_sub_epi64 (ix, _mm256_and_si256 (tmp, _mm256_set1_epi64x ((long long) 0xfff0000000000000ull)));
-            const auto* table = reinterpret_cast<const double*> (tables::kLogTable);
-            const auto invc = _mm256_i64gather_pd (table, index, 8);
-            const auto logc = _mm256_i64gather_pd (table + 1, index, 8);
+            __m256d invc, logc;
+            loadPairs (tables::kLogTable, index, invc, logc);
             const auto z = _mm256_castsi256_pd (iz);
 
             const auto w = _mm256_fmadd_pd (kd, _mm256_set1_pd (fromBits (tables::kLogLn2High)), logc);
@@ -215,7 +241,7 @@ namespace
             int others = 0;
             _mm256_store_pd (e + i, exp4 (argument, others));
 
-            for (int j = 0; j < 4; ++j)
+            for (int j = 0; j < 4 && others != 0; ++j)
                 if ((others >> j) & 1)
                     e[i + j] = std::exp (-2.0 * magnitude[i + j]);
         }
@@ -226,7 +252,7 @@ namespace
             int others = 0;
             _mm256_store_pd (l + i, log4 (onePlusE, others));
 
-            for (int j = 0; j < 4; ++j)
+            for (int j = 0; j < 4 && others != 0; ++j)
                 if ((others >> j) & 1)
                     l[i + j] = std::log (1.0 + e[i + j]);
         }

@@ -285,7 +285,7 @@ namespace saturationKernels
         return y + (a - y) * amount;
     }
 
-    // saturateAntialiased for a tanh or biased tanh curve whose point at x is given: the
+    // saturateAntialiased for a curve whose point at x is given (tanh, biased tanh, clippers): the
     // same result, f (x) and F (x) having been computed beforehand.
     inline float saturateAntialiasedAt (int mode, float x, float previous, const SaturationCurve& curve, float amount,
                                         AntiderivativeMemo& memo, CurvePoint point) noexcept

@@ -7,8 +7,16 @@
 #include "dsp/SaturationVoicing.h"
 #include "dsp/SmoothedTarget.h"
 #include "dsp/VectorisedLoop.h"
+#include "dsp/WideExpLogFloat.h"
 
 #include <limits>
+
+// The per-frame steps written as lambdas must inline into their loops, whose states they share.
+#if defined (__GNUC__)
+ #define QUORVEL_INLINE_STEP __attribute__ ((always_inline))
+#else
+ #define QUORVEL_INLINE_STEP
+#endif
 
 namespace
 {
@@ -38,6 +46,12 @@ namespace
     template <> struct LaneAccess<float>
     {
         static constexpr int width = 1;
+        using Wide = double;
+
+        static double widen (float v) noexcept { return (double) v; }
+        static float narrow (double v) noexcept { return (float) v; }
+        static double loadWide (const double* p) noexcept { return *p; }
+        static void storeWide (double v, double* p) noexcept { *p = v; }
 
         static float gather (float first, float) noexcept { return first; }
         static void scatter (float v, float& first, float&) noexcept { first = v; }
@@ -48,12 +62,60 @@ namespace
     template <> struct LaneAccess<FloatPair>
     {
         static constexpr int width = 2;
+        using Wide = DoublePair;
+
+        static DoublePair widen (FloatPair v) noexcept { return DoublePair (v); }
+        static FloatPair narrow (DoublePair v) noexcept { return v.rounded(); }
+        static DoublePair loadWide (const double* p) noexcept { return DoublePair::load (p); }
+        static void storeWide (DoublePair v, double* p) noexcept { v.store (p); }
 
         static FloatPair gather (float first, float second) noexcept { return { first, second }; }
         static void scatter (FloatPair v, float& first, float& second) noexcept { first = v.first(); second = v.second(); }
         static FloatPair load (const float* p) noexcept { return FloatPair::load (p); }
         static void store (FloatPair v, float* p) noexcept { v.store (p); }
     };
+
+    // One voicing biquad over a chunk with its coefficients and the states of the lanes'
+    // channels in registers; each step is the biquad's own.
+    template <typename Lanes, typename Biquad>
+    struct VoicingLanes
+    {
+        using Access = LaneAccess<Lanes>;
+        using Wide = typename Access::Wide;
+
+        explicit VoicingLanes (const Biquad& q) noexcept
+            : b0 (q.b0), b1 (q.b1), b2 (q.b2), a1 (q.a1), a2 (q.a2), z1 (Access::loadWide (q.z1)), z2 (Access::loadWide (q.z2))
+        {
+        }
+
+        Lanes step (Lanes x) noexcept
+        {
+            const auto in = Access::widen (x);
+            const auto out = b0 * in + z1;
+            z1 = b1 * in - a1 * out + z2;
+            z2 = b2 * in - a2 * out;
+            return Access::narrow (out);
+        }
+
+        void storeState (Biquad& q) const noexcept
+        {
+            Access::storeWide (z1, q.z1);
+            Access::storeWide (z2, q.z2);
+        }
+
+        Wide b0, b1, b2, a1, a2, z1, z2;
+    };
+
+    // a > b ? ifGreater : otherwise, by a mask rather than a jump.
+    float chooseIfGreater (float a, float b, float ifGreater, float otherwise) noexcept
+    {
+       #if defined (__SSE2__)
+        const auto greater = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
+        return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (greater, _mm_set_ss (ifGreater)), _mm_andnot_ps (greater, _mm_set_ss (otherwise))));
+       #else
+        return a > b ? ifGreater : otherwise;
+       #endif
+    }
 
     float decibelsToGain (float dB) noexcept
     {
@@ -257,8 +319,11 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         const auto countdownAfterFirst = redesignCountdown - 1 > 0 ? redesignCountdown - 1 : kRedesignInterval;
         const auto count = std::min ({ numSamples - start, kRedesignInterval, countdownAfterFirst });
 
-        // The ramps and the detector's envelope.
-        for (int n = 0; n < count; ++n)
+        // The ramps and the detector's envelope, whose states stay in registers over the chunk.
+        auto env = envelope, smoothed = smoothedEnvelope;
+        const auto attack = attackCoefficients[currentMode], release = releaseCoefficients[currentMode];
+
+        const auto detect = [&] (int n) QUORVEL_INLINE_STEP
         {
             const auto i = start + n;
             auto& frame = frames[n];
@@ -279,28 +344,13 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             }
 
             const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
-            envelopes[n] = advanceEnvelope (detectorInput);
-        }
+            envelopes[n] = advanceEnvelope (detectorInput, env, smoothed, attack, release);
+        };
 
-        // A compressing frame needs its level and gain target whatever the held level does;
-        // they depend on nothing else, so the frames' logarithms and exponentials overlap.
-        if (compressingCharacter)
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                if (frames[n].drive > kActiveDrive)
-                {
-                    const auto threshold = dynamics.thresholdDb;
-                    const auto levelDb = levelOf (envelopes[n]);
-                    const auto gainDb = frames[n].drive * (1.0f - 1.0f / dynamics.ratio)
-                                        * (std::max (-6.0f - threshold, 0.0f) - std::max (levelDb - threshold, 0.0f));
-                    levels[n] = levelDb;
-                    gainTargets[n] = decibelsToGain (gainDb);
-                }
-            }
-        }
+        // Then each frame's held level, drive, compressor gain, curve and voicing in order.
+        auto gain = compressorGain;
 
-        for (int n = 0; n < count; ++n)
+        const auto settle = [&] (int n) QUORVEL_INLINE_STEP
         {
             auto& frame = frames[n];
             const auto compressing = compressingCharacter && frame.drive > kActiveDrive;
@@ -314,8 +364,8 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
             frame.effectiveDrive = std::max (frame.drive * (1.0f - dynamics.depth * (1.0f - heldLevel)), 0.0f);
 
             gainTarget = compressing ? gainTargets[n] : 1.0f;
-            compressorGain += (gainTarget - compressorGain) * gainSmoothingCoefficient;
-            frame.compressorGain = compressorGain;
+            gain += (gainTarget - gain) * gainSmoothingCoefficient;
+            frame.compressorGain = gain;
             frame.curveChanged = frame.effectiveDrive != curveDrive;
 
             if (frame.curveChanged)
@@ -349,7 +399,74 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
                     lastDesignDrive = driveRoot;
                 }
             }
+        };
+
+        if (compressingCharacter)
+        {
+            for (int n = 0; n < count; ++n)
+                detect (n);
+
+            // A compressing frame needs its level and gain target whatever the held level does;
+            // they depend on nothing else, so the frames' logarithms and exponentials overlap.
+            const auto threshold = dynamics.thresholdDb;
+            const auto slope = 1.0f - 1.0f / dynamics.ratio;
+            const auto headroom = std::max (-6.0f - threshold, 0.0f);
+            const auto gainDbFor = [=] (float drive, float levelDb)
+            {
+                return drive * slope * (headroom - std::max (levelDb - threshold, 0.0f));
+            };
+
+            if (wideExpLogFloat::enabled())
+            {
+                // The logarithms of the chunk, then its exponentials, in lanes; an envelope
+                // of 0 has no logarithm to take.
+                float arguments[kRedesignInterval], results[kRedesignInterval];
+
+                for (int n = 0; n < count; ++n)
+                    arguments[n] = envelopes[n] > 0.0f ? envelopes[n] : 1.0f;
+
+                wideExpLogFloat::log (arguments, results, count);
+
+                for (int n = 0; n < count; ++n)
+                {
+                    levels[n] = levelFromLogarithm (envelopes[n], results[n]);
+                    gainTargets[n] = gainDbFor (frames[n].drive, levels[n]);
+                    arguments[n] = gainTargets[n] > kFloorDb ? gainTargets[n] * kNepersPerDecibel : 0.0f;
+                }
+
+                wideExpLogFloat::exp (arguments, results, count);
+
+                for (int n = 0; n < count; ++n)
+                    gainTargets[n] = gainTargets[n] > kFloorDb ? results[n] : 0.0f;
+            }
+            else
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    if (frames[n].drive > kActiveDrive)
+                    {
+                        levels[n] = levelOf (envelopes[n]);
+                        gainTargets[n] = decibelsToGain (gainDbFor (frames[n].drive, levels[n]));
+                    }
+                }
+            }
+
+            for (int n = 0; n < count; ++n)
+                settle (n);
         }
+        else
+        {
+            // Without a compressor nothing stands between the two, so one loop overlaps their recursions.
+            for (int n = 0; n < count; ++n)
+            {
+                detect (n);
+                settle (n);
+            }
+        }
+
+        envelope = env;
+        smoothedEnvelope = smoothed;
+        compressorGain = gain;
 
         if (right != nullptr)
         {
@@ -378,19 +495,26 @@ void SaturationModule::updateHeldBand() noexcept
     heldBandFor = heldLevel;
 }
 
-// Returns the smoothed envelope after this frame's detector input.
-float SaturationModule::advanceEnvelope (float e) noexcept
+// Returns the smoothed envelope after this frame's detector input. Noise picks attack or release
+// at random, so the choice is made without a branch.
+float SaturationModule::advanceEnvelope (float e, float& env, float& smoothed, float attack, float release) const noexcept
 {
-    const auto coefficient = e > envelope ? attackCoefficients[currentMode] : releaseCoefficients[currentMode];
-    envelope = coefficient * (envelope - e) + e;
-    smoothedEnvelope += (envelope - smoothedEnvelope) * envelopeSmoothingCoefficient;
-    return smoothedEnvelope;
+    const auto coefficient = chooseIfGreater (e, env, attack, release);
+    env = coefficient * (env - e) + e;
+    smoothed += (env - smoothed) * envelopeSmoothingCoefficient;
+    return smoothed;
 }
 
 // The smoothed level in dB.
 float SaturationModule::levelOf (float smoothed) noexcept
 {
-    return smoothed > 0.0f ? std::max (kDecibelsPerNeper * std::log (smoothed), kFloorDb) : kFloorDb;
+    return smoothed > 0.0f ? levelFromLogarithm (smoothed, std::log (smoothed)) : kFloorDb;
+}
+
+// The same from the natural logarithm of the smoothed level, which is not used where that level is 0.
+float SaturationModule::levelFromLogarithm (float smoothed, float logarithm) noexcept
+{
+    return smoothed > 0.0f ? std::max (kDecibelsPerNeper * logarithm, kFloorDb) : kFloorDb;
 }
 
 // Updates the held level that scales the drive: 0 at -30 dB, 1 at -6 dB; held against small wobbles.
@@ -403,8 +527,17 @@ void SaturationModule::holdLevel (float levelDb) noexcept
 }
 
 // The same for a frame that does not need its level: inside the band that cannot move the
-// held level the logarithm is skipped.
-void SaturationModule::holdLevelOutsideTheBand (float smoothed) noexcept
+// held level the logarithm is skipped. The usual frame, inside the band of the held level,
+// returns at once without a call, so the frame loop keeps its states in registers.
+QUORVEL_INLINE_KERNEL void SaturationModule::holdLevelOutsideTheBand (float smoothed) noexcept
+{
+    if (heldBandFor == heldLevel && smoothed > heldBandLow && smoothed < heldBandHigh)
+        return;
+
+    holdLevelOutsideTheBandOrNewBand (smoothed);
+}
+
+void SaturationModule::holdLevelOutsideTheBandOrNewBand (float smoothed) noexcept
 {
     if (heldBandFor != heldLevel)
         updateHeldBand();
@@ -442,88 +575,89 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
     constexpr auto length = (size_t) (width * kRedesignInterval);
     float u[length], shaperIn[length], low[length], out[length];
 
-    // Tilt, and the character's band split in front of the curve.
+    // Tilt, and the character's band split in front of the curve, in one loop so that their
+    // recursions overlap.
     {
         auto tilt = Access::gather (first.inputTilt, second.inputTilt);
+        auto airSplit = Access::gather (first.airSplit, second.airSplit);
+        auto transformerSplit = Access::gather (first.transformerSplit, second.transformerSplit);
+        auto lowSplit = Access::gather (first.driveLowSplit, second.driveLowSplit);
+        auto upper = Access::gather (first.driveBandUpper, second.driveBandUpper);
+        auto lower = Access::gather (first.driveBandLower, second.driveBandLower);
 
         for (int i = 0; i < count; ++i)
         {
             const auto x = input (i);
             const auto& frame = frames[i];
             const auto tiltLow = lowpass (tilt, x, Lanes (a));
-            Access::store (Lanes (frame.lowGain) * tiltLow + Lanes (frame.highGain) * (x - tiltLow), u + width * i);
+            const auto v = Lanes (frame.lowGain) * tiltLow + Lanes (frame.highGain) * (x - tiltLow);
+            Access::store (v, u + width * i);
+
+            switch (Mode)
+            {
+                case saturationMode::air:
+                    Access::store (v - lowpass (airSplit, v, Lanes (airSplitCoefficient)), shaperIn + width * i);
+                    break;
+
+                case saturationMode::drive:
+                {
+                    // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
+                    const auto l = lowpass (lowSplit, v, Lanes (driveLowSplitCoefficient));
+                    const auto h = v - l;
+                    const auto band = lowpass (upper, h, Lanes (driveBandUpperCoefficient))
+                                      - lowpass (lower, h, Lanes (driveBandLowerCoefficient));
+                    Access::store (l, low + width * i);
+                    Access::store (h + band * Lanes (1.6f) * Lanes (frame.effectiveDrive), shaperIn + width * i);
+                    break;
+                }
+
+                case saturationMode::transformer:
+                {
+                    // Only the lows are saturated.
+                    const auto l = lowpass (transformerSplit, v, Lanes (transformerSplitCoefficient));
+                    Access::store (l, low + width * i);
+                    Access::store (l, shaperIn + width * i);
+                    break;
+                }
+
+                default:
+                    Access::store (v, shaperIn + width * i);
+                    break;
+            }
         }
 
         Access::scatter (tilt, first.inputTilt, second.inputTilt);
+        Access::scatter (airSplit, first.airSplit, second.airSplit);
+        Access::scatter (transformerSplit, first.transformerSplit, second.transformerSplit);
+        Access::scatter (lowSplit, first.driveLowSplit, second.driveLowSplit);
+        Access::scatter (upper, first.driveBandUpper, second.driveBandUpper);
+        Access::scatter (lower, first.driveBandLower, second.driveBandLower);
     }
 
-    switch (Mode)
-    {
-        case saturationMode::air:
-        {
-            auto split = Access::gather (first.airSplit, second.airSplit);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto v = Access::load (u + width * i);
-                Access::store (v - lowpass (split, v, Lanes (airSplitCoefficient)), shaperIn + width * i);
-            }
-
-            Access::scatter (split, first.airSplit, second.airSplit);
-            break;
-        }
-
-        case saturationMode::drive:
-        {
-            // Lows below 300 Hz pass clean; a mid band is pushed harder into the curve.
-            auto lowSplit = Access::gather (first.driveLowSplit, second.driveLowSplit);
-            auto upper = Access::gather (first.driveBandUpper, second.driveBandUpper);
-            auto lower = Access::gather (first.driveBandLower, second.driveBandLower);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto v = Access::load (u + width * i);
-                const auto l = lowpass (lowSplit, v, Lanes (driveLowSplitCoefficient));
-                const auto h = v - l;
-                const auto band = lowpass (upper, h, Lanes (driveBandUpperCoefficient))
-                                  - lowpass (lower, h, Lanes (driveBandLowerCoefficient));
-                Access::store (l, low + width * i);
-                Access::store (h + band * Lanes (1.6f) * Lanes (frames[i].effectiveDrive), shaperIn + width * i);
-            }
-
-            Access::scatter (lowSplit, first.driveLowSplit, second.driveLowSplit);
-            Access::scatter (upper, first.driveBandUpper, second.driveBandUpper);
-            Access::scatter (lower, first.driveBandLower, second.driveBandLower);
-            break;
-        }
-
-        case saturationMode::transformer:
-        {
-            // Only the lows are saturated.
-            auto split = Access::gather (first.transformerSplit, second.transformerSplit);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto l = lowpass (split, Access::load (u + width * i), Lanes (transformerSplitCoefficient));
-                Access::store (l, low + width * i);
-                Access::store (l, shaperIn + width * i);
-            }
-
-            Access::scatter (split, first.transformerSplit, second.transformerSplit);
-            break;
-        }
-
-        default:
-            std::copy (u, u + width * count, shaperIn);
-            break;
-    }
-
-    // The exponential curves take f and F of every input of the chunk four at a time.
+    // The exponential curves and the polynomial clippers take f and F of every input of the chunk
+    // four at a time.
     constexpr auto tanhCurve = Mode == saturationMode::tape || Mode == saturationMode::transformer;
     constexpr auto biasedTanhCurve = Mode == saturationMode::tube || Mode == saturationMode::air;
     float pointValue[length];
     double pointIntegral[length];
     auto pointsGiven = false;
+
+    if constexpr (Mode == saturationMode::drive || Mode == saturationMode::soft || Mode == saturationMode::hard)
+    {
+        float k[length], gain[length];
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (int c = 0; c < width; ++c)
+            {
+                k[width * i + c] = curves[i].k;
+                gain[width * i + c] = curves[i].gain;
+            }
+        }
+
+        clipperCurvePoints (Mode, shaperIn, k, gain, width * count, pointValue, pointIntegral);
+        pointsGiven = true;
+    }
 
     if constexpr (tanhCurve || biasedTanhCurve)
     {
@@ -551,10 +685,50 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         }
     }
 
+    // With the points given, every input is first blended as though it took the quotient with its
+    // predecessor's antiderivative carried, several at a time.
+    int taken[length];
+    auto allTaken = false;
+
+    if (pointsGiven)
+    {
+        float previousInputs[length], amounts[length];
+        double previousIntegrals[length];
+
+        for (int c = 0; c < width; ++c)
+        {
+            previousInputs[c] = channels[c].previousInput;
+            previousIntegrals[c] = channels[c].previousAntiderivative.value;
+        }
+
+        std::copy (shaperIn, shaperIn + width * (count - 1), previousInputs + width);
+        std::copy (pointIntegral, pointIntegral + width * (count - 1), previousIntegrals + width);
+
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < width; ++c)
+                amounts[width * i + c] = frames[i].effectiveDrive;
+
+        const auto numberTaken = blendAntialiasedPoints (shaperIn, previousInputs, pointValue, pointIntegral, previousIntegrals,
+                                                         amounts, width * count, out, taken);
+        allTaken = numberTaken == width * count;
+
+        for (int i = 0; i < count && allTaken; ++i)
+            allTaken = ! frames[i].curveChanged;
+    }
+
     // The anti-aliased curve, channel by channel; a new curve makes the carried antiderivative stale.
+    // Inputs that took the quotient with a valid carried antiderivative keep their blend.
     for (int c = 0; c < width; ++c)
     {
         auto& s = channels[c];
+
+        if (allTaken && s.previousAntiderivative.valid)
+        {
+            s.previousInput = shaperIn[width * (count - 1) + c];
+            s.previousAntiderivative = { pointIntegral[width * (count - 1) + c], true };
+            continue;
+        }
+
         auto previous = s.previousInput;
         auto memo = s.previousAntiderivative;
 
@@ -566,9 +740,15 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             const auto j = width * i + c;
             const auto in = shaperIn[j];
             const auto amount = frames[i].effectiveDrive;
-            out[j] = pointsGiven ? saturationKernels::saturateAntialiasedAt (Mode, in, previous, curves[i], amount, memo,
-                                                                             { pointValue[j], pointIntegral[j] })
-                                 : saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], amount, memo);
+
+            if (! pointsGiven)
+                out[j] = saturationKernels::saturateAntialiased (Mode, in, previous, curves[i], amount, memo);
+            else if (taken[j] != 0 && memo.valid)
+                memo.value = pointIntegral[j];
+            else
+                out[j] = saturationKernels::saturateAntialiasedAt (Mode, in, previous, curves[i], amount, memo,
+                                                                   { pointValue[j], pointIntegral[j] });
+
             previous = in;
         }
 
@@ -585,7 +765,28 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         auto offset = Access::gather (residualOffset[0], residualOffset[1]);
         auto split = Access::gather (compressorSplit[0], compressorSplit[1]);
 
-        for (int i = 0; i < count; ++i)
+        // A filter with coefficients runs on every voiced frame of the chunk, an identity with
+        // no state on none: then the pair keeps its states in registers. An identity still
+        // draining earlier state takes the general path below.
+        bool runs[2];
+        auto voicingInRegisters = true;
+
+        for (int b = 0; b < 2; ++b)
+        {
+            auto draining = false;
+
+            for (int c = 0; c < width; ++c)
+                draining = draining || (voicing[b].identity && voicing[b].mustRun (c));
+
+            runs[b] = ! voicing[b].identity;
+            voicingInRegisters = voicingInRegisters && ! draining;
+        }
+
+        VoicingLanes<Lanes, VoicingBiquad> voicingLanes[2] { VoicingLanes<Lanes, VoicingBiquad> (voicing[0]),
+                                                             VoicingLanes<Lanes, VoicingBiquad> (voicing[1]) };
+
+        // Up to the output tilt: the frame's value ahead of the voicing.
+        const auto throughTilt = [&] (int i) QUORVEL_INLINE_STEP
         {
             const auto& frame = frames[i];
             const auto ed = frame.effectiveDrive;
@@ -637,9 +838,25 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
                 o = (o - lp) * Lanes (1.0f + t) + Lanes (1.0f - t) * lp;
             }
 
+            return o;
+        };
+
+        // The rest of the frame's path from there.
+        const auto fromVoicing = [&] (int i, Lanes o) QUORVEL_INLINE_STEP
+        {
+            const auto& frame = frames[i];
+
             // The voicing pair, designed for the whole chunk; the channels side by side while
             // both filters must run on both.
-            if (frame.voiced)
+            if (frame.voiced && voicingInRegisters)
+            {
+                if (runs[0])
+                    o = voicingLanes[0].step (o);
+
+                if (runs[1])
+                    o = voicingLanes[1].step (o);
+            }
+            else if (frame.voiced)
             {
                 auto* io = out + width * i;
                 Access::store (o, io);
@@ -674,6 +891,28 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
 
             const auto x = input (i);
             Access::scatter (x + (o - x) * Lanes (frame.mix), left[i], width > 1 ? right[i] : left[i]);
+        };
+
+        // With voicing filters to run, each frame's voicing, compressor and mix run a frame behind
+        // its de-emphasis: in frame order the next frame's recursions would wait behind the whole
+        // of this frame's chain, more of it than the processor keeps in flight.
+        if (! (voicingInRegisters && (runs[0] || runs[1])))
+        {
+            for (int i = 0; i < count; ++i)
+                fromVoicing (i, throughTilt (i));
+        }
+        else if (count > 0)
+        {
+            auto pending = throughTilt (0);
+
+            for (int i = 1; i < count; ++i)
+            {
+                const auto next = throughTilt (i);
+                fromVoicing (i - 1, pending);
+                pending = next;
+            }
+
+            fromVoicing (count - 1, pending);
         }
 
         Access::scatter (postLowpass, first.drivePostLowpass, second.drivePostLowpass);
@@ -681,6 +920,10 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         Access::scatter (outputTilt, first.outputTilt, second.outputTilt);
         Access::scatter (offset, residualOffset[0], residualOffset[1]);
         Access::scatter (split, compressorSplit[0], compressorSplit[1]);
+
+        if (voicingInRegisters)
+            for (int b = 0; b < 2; ++b)
+                voicingLanes[b].storeState (voicing[b]);
     }
 }
 

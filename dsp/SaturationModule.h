@@ -76,10 +76,12 @@ private:
 
     void clearSignalState() noexcept;
     void startCharacter (int mode) noexcept;
-    float advanceEnvelope (float detectorInput) noexcept;
+    float advanceEnvelope (float detectorInput, float& envelopeState, float& smoothedState, float attack, float release) const noexcept;
     static float levelOf (float smoothedEnvelope) noexcept;
+    static float levelFromLogarithm (float smoothedEnvelope, float logarithm) noexcept;
     void holdLevel (float levelDb) noexcept;
     void holdLevelOutsideTheBand (float smoothedEnvelope) noexcept;
+    void holdLevelOutsideTheBandOrNewBand (float smoothedEnvelope) noexcept;
     void updateHeldBand() noexcept;
     void designVoicing (float voicingDrive) noexcept;
     template <int Mode> void processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept;

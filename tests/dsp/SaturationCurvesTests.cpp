@@ -1,4 +1,5 @@
 #include "dsp/SaturationCurves.h"
+#include "dsp/SaturationKernels.h"
 #include "dsp/SaturationVoicing.h"
 
 #include "support/FilterResponse.h"
@@ -7,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -334,6 +339,79 @@ TEST (SaturationCurves, CarryingTheAntiderivativeAlongASignalChangesNothing)
             ASSERT_EQ (saturateAntialiased (m, x, previous, curve, amount, memo), saturateAntialiased (m, x, previous, curve, amount))
                 << "mode " << m << " at " << i;
             previous = x;
+        }
+    }
+}
+
+// The polynomial clippers' points taken four at a time without branches give the scalar curve's
+// value and double antiderivative bit for bit: on both sides of each join of their pieces, over
+// the whole range, at zeros, infinities and NaN, with a curve of its own for each input, and for
+// counts that leave a partial group of four.
+TEST (SaturationCurves, ClipperCurvePointsMatchTheScalarCurvesBitForBit)
+{
+    for (const auto mode : { saturationMode::drive, saturationMode::soft, saturationMode::hard })
+    {
+        std::vector<float> x;
+        std::vector<SaturationCurve> curves;
+        const auto add = [&] (float value, const SaturationCurve& c) { x.push_back (value); curves.push_back (c); };
+
+        for (const auto d : kDrives)
+        {
+            const auto c = makeSaturationCurve (mode, d);
+
+            for (const auto join : { 1.0f / 3.0f, 2.0f / 3.0f, 1.0f })
+            {
+                for (const auto sign : { 1.0f, -1.0f })
+                {
+                    auto up = sign * join / c.k, down = up;
+
+                    for (int i = 0; i < 6; ++i)
+                    {
+                        add (up, c);
+                        add (down, c);
+                        up = std::nextafter (up, std::numeric_limits<float>::infinity());
+                        down = std::nextafter (down, -std::numeric_limits<float>::infinity());
+                    }
+                }
+            }
+
+            for (int i = -1500; i <= 1500; ++i)
+                add ((float) i * 0.0013f, c);
+
+            for (const auto special : { 0.0f, -0.0f, 1.0e-40f, std::numeric_limits<float>::infinity(),
+                                        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0e30f })
+                add (special, c);
+        }
+
+        const auto bitsOf = [] (auto v)
+        {
+            uint64_t b = 0;
+            std::memcpy (&b, &v, sizeof v);
+            return b;
+        };
+
+        for (const auto count : { (int) x.size(), 1, 2, 3, 5, 7 })
+        {
+            std::vector<float> k, gain, value ((size_t) count);
+            std::vector<double> integral ((size_t) count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                k.push_back (curves[(size_t) i].k);
+                gain.push_back (curves[(size_t) i].gain);
+            }
+
+            clipperCurvePoints (mode, x.data(), k.data(), gain.data(), count, value.data(), integral.data());
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& c = curves[(size_t) i];
+                const auto xi = x[(size_t) i];
+                ASSERT_EQ (bitsOf (value[(size_t) i]), bitsOf (saturationKernels::saturateSample (mode, xi, c)))
+                    << "mode " << mode << " x " << xi << " k " << c.k;
+                ASSERT_EQ (bitsOf (integral[(size_t) i]), bitsOf (saturationKernels::antiderivative (mode, (double) xi, c)))
+                    << "mode " << mode << " x " << xi << " k " << c.k;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "dsp/SaturationExpLog.h"
 #include "dsp/SaturationModule.h"
 #include "dsp/SaturationVoicing.h"
+#include "dsp/WideExpLogFloat.h"
 
 #include "support/AllocationCounter.h"
 #include "support/FilterResponse.h"
@@ -467,14 +468,15 @@ TEST_F (SaturationTest, BothChannelsSideBySideGiveTheBitsOfOneChannelAlone)
 
 TEST_F (SaturationTest, WideExponentialCurvesGiveTheBitsOfThePlainPath)
 {
-    // The exponential curves take exp and log four at a time where the machine allows; the
-    // output must be the plain path's to the bit: every mode, three rates, mono and stereo,
-    // block sizes from 1 to 512, drive, colour and mix moving between their ends, silence
-    // (exp of zero), and a stretch far beyond full scale (exp beyond the wide road).
+    // The exponential curves and the compressing characters' level detector take exp and log
+    // in lanes where the machine allows; the output must be the plain path's to the bit: every
+    // mode, three rates, mono and stereo, block sizes from 1 to 512, drive, colour and mix
+    // moving between their ends, silence (exp of zero), and a stretch far beyond full scale
+    // (exp beyond the wide road).
     if (! saturationExpLog::enabled())
         GTEST_SKIP() << "the wide exp and log do not run on this machine";
 
-    struct Restore { ~Restore() { saturationExpLog::setEnabled (true); } } restore;
+    struct Restore { ~Restore() { saturationExpLog::setEnabled (true); wideExpLogFloat::setEnabled (true); } } restore;
     const std::vector<int> sizes { 1, 7, 64, 512, 333, 2 };
     const SaturationSettings stages[] = { settingsFor (0, 0.0f, 0.0f, 1.0f), settingsFor (0, 1.0f, 1.0f, 1.0f),
                                           settingsFor (0, 0.9f, 0.4f, 0.8f), settingsFor (0, 0.3f, -1.0f, 0.5f),
@@ -496,6 +498,7 @@ TEST_F (SaturationTest, WideExponentialCurvesGiveTheBitsOfThePlainPath)
         {
             const juce::ScopedNoDenormals noDenormals;
             saturationExpLog::setEnabled (wide);
+            wideExpLogFloat::setEnabled (wide);
             SaturationModule module;
             module.prepare (rate);
             std::vector<float> out;
