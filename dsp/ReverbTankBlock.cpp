@@ -279,6 +279,7 @@ QUORVEL_WIDE_VECTORS void ReverbTank::interpolateLineReads (int line, int numFra
         {
             auto off = 0;
 
+            QUORVEL_VECTORISED_LOOP
             for (int j = 0; j < 8; ++j)
                 off |= (int) delay[end + j] ^ k;
 

@@ -348,6 +348,7 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFr
                 {
                     uint32_t off = 0;
 
+                    QUORVEL_VECTORISED_LOOP
                     for (int j = 0; j < 8; ++j)
                         off |= (whole[end + j - 1] - whole[end + j]) ^ wholeStep;
 
