@@ -274,6 +274,21 @@ QUORVEL_WIDE_VECTORS void ReverbTank::interpolateLineReads (int line, int numFra
         const auto k = (int) delay[start];
         auto end = oneRun ? numFrames : start + 1;
 
+        // Eight frames at a time, then frame by frame to the run's end.
+        while (end + 8 <= numFrames)
+        {
+            auto off = 0;
+
+            QUORVEL_VECTORISED_LOOP
+            for (int j = 0; j < 8; ++j)
+                off |= (int) delay[end + j] ^ k;
+
+            if (off != 0)
+                break;
+
+            end += 8;
+        }
+
         while (end < numFrames && (int) delay[end] == k)
             ++end;
 

@@ -283,30 +283,107 @@ QUORVEL_WIDE_VECTORS void ShimmerStage::planHeads (int numSamples) noexcept
     }
 }
 
+namespace
+{
+    // One head's terms over a run of samples whose reads advance by Stride places a sample
+    // without passing the ring's end: each read takes places Stride * j and Stride * j + 1 from
+    // the run's first, so they load in whole vectors and are sorted into lanes by shuffles
+    // instead of being fetched one by one.
+    template <int Stride>
+    QUORVEL_INLINE_KERNEL void mixHeadRun (const float* __restrict left, const float* __restrict right, int n,
+                                           const float* __restrict gain, const float* __restrict frac,
+                                           float* __restrict sumL, float* __restrict sumR) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const auto olderL = left[Stride * j], newerL = left[Stride * j + 1];
+            const auto olderR = right[Stride * j], newerR = right[Stride * j + 1];
+            sumL[j] += gain[j] * (newerL + (olderL - newerL) * frac[j]);
+            sumR[j] += gain[j] * (newerR + (olderR - newerR) * frac[j]);
+        }
+    }
+}
+
 QUORVEL_WIDE_VECTORS void ShimmerStage::mixPlanned (int from, int to, int heldFrom, float* outFirst, float* outSecond) noexcept
 {
     // Both input rings have the same size and write position: each read's two places serve both,
-    // as in the rings' readFractional.
+    // as in the rings' readFractional. Head by head along the samples, each group's sums taking
+    // its heads in the same order as sample by sample. Between a head's wraps its delay shrinks
+    // by its speed a sample, so its reads advance by 1 + speed places; the runs where they do,
+    // up to the ring's end, are read in vectors, any other sample on its own.
     const auto left = inputL.cursor(), right = inputR.cursor();
+    float sums[2][2][kMaxPlan];   // [channel][group][sample]
+
+    for (int g = 0; g < 2; ++g)
+    {
+        std::fill (sums[0][g] + from, sums[0][g] + to, 0.0f);
+        std::fill (sums[1][g] + from, sums[1][g] + to, 0.0f);
+    }
+
+    for (int h = 0; h < kNumHeads; ++h)
+    {
+        const auto group = h < kOctaveHeads ? 0 : 1;
+        const auto* whole = plan.whole[h];
+        const auto* gain = plan.gain[h];
+        const auto* frac = plan.frac[h];
+        auto* sumL = sums[0][group];
+        auto* sumR = sums[1][group];
+        const auto wholeStep = (uint32_t) kSpeed[h];
+        const auto stride = 1u + wholeStep;
+
+        for (int k = from; k < to;)
+        {
+            const auto newest = left.writePosition + (uint32_t) (k - heldFrom) - 1u - whole[k];
+            const auto older = (newest - 1u) & left.mask;
+
+            // The run's last newer place must not pass the ring's end.
+            auto end = k + 1;
+
+            if (older < left.mask)
+            {
+                const auto last = std::min (to, k + 1 + (int) ((left.mask - 1u - older) / stride));
+
+                // Eight steps at a time, then step by step to the run's end.
+                while (end + 8 <= last)
+                {
+                    uint32_t off = 0;
+
+                    QUORVEL_VECTORISED_LOOP
+                    for (int j = 0; j < 8; ++j)
+                        off |= (whole[end + j - 1] - whole[end + j]) ^ wholeStep;
+
+                    if (off != 0)
+                        break;
+
+                    end += 8;
+                }
+
+                while (end < last && whole[end - 1] - whole[end] == wholeStep)
+                    ++end;
+            }
+
+            if (end - k > 1)
+            {
+                if (stride == 2u)
+                    mixHeadRun<2> (left.storage + older, right.storage + older, end - k, gain + k, frac + k, sumL + k, sumR + k);
+                else
+                    mixHeadRun<3> (left.storage + older, right.storage + older, end - k, gain + k, frac + k, sumL + k, sumR + k);
+            }
+            else
+            {
+                const auto a = (size_t) (newest & left.mask), b = (size_t) older;
+                sumL[k] += gain[k] * (left.storage[a] + (left.storage[b] - left.storage[a]) * frac[k]);
+                sumR[k] += gain[k] * (right.storage[a] + (right.storage[b] - right.storage[a]) * frac[k]);
+            }
+
+            k = end;
+        }
+    }
 
     for (int k = from; k < to; ++k)
     {
-        const auto unpushed = (uint32_t) (k - heldFrom);
-        float sumL[2] {}, sumR[2] {};
-
-        for (int h = 0; h < kNumHeads; ++h)
-        {
-            const auto w = plan.gain[h][k];
-            const auto group = h < kOctaveHeads ? 0 : 1;
-            const auto frac = plan.frac[h][k];
-            const auto newest = left.writePosition + unpushed - 1u - plan.whole[h][k];
-            const auto a = (size_t) (newest & left.mask), b = (size_t) ((newest - 1u) & left.mask);
-            sumL[group] += w * (left.storage[a] + (left.storage[b] - left.storage[a]) * frac);
-            sumR[group] += w * (right.storage[a] + (right.storage[b] - right.storage[a]) * frac);
-        }
-
-        outFirst[k] = plan.groupGain[0][k] * sumL[0] + plan.groupGain[1][k] * sumL[1];
-        outSecond[k] = plan.groupGain[0][k] * sumR[0] + plan.groupGain[1][k] * sumR[1];
+        outFirst[k] = plan.groupGain[0][k] * sums[0][0][k] + plan.groupGain[1][k] * sums[0][1][k];
+        outSecond[k] = plan.groupGain[0][k] * sums[1][0][k] + plan.groupGain[1][k] * sums[1][1][k];
     }
 }
 
