@@ -107,6 +107,17 @@ namespace
         return picked (picked (lane0, lane1), picked (lane2, lane3));
     }
 
+    // How many of n reductions are not 0 (NaN counts), in a loop that vectorises.
+    int countReduced (const float* reductions, int n) noexcept
+    {
+        int reduced = 0;
+
+        for (int i = 0; i < n; ++i)
+            reduced += reductions[i] != 0.0f ? 1 : 0;
+
+        return reduced;
+    }
+
     // A one-pole step toward `target` with coefficient k.
     float follow (float current, float target, float k) noexcept
     {
@@ -141,6 +152,35 @@ float compressorGain (float levelDb, float thresholdDb, float kneeDb, float rati
         return juce::square (kneeDb * 0.5f + d) * slope / (2.0f * kneeDb);
 
     return d > 0.0f ? slope * d : 0.0f;
+}
+
+void compressorGainBlock (const float* levelsDb, float* out, int n, float thresholdDb, float kneeDb,
+                          float ratio) noexcept
+{
+    int i = 0;
+
+#if defined (__SSE2__)
+    // Every operation of compressorGain, in its order; the knee's side and the slope's are both
+    // worked out and chosen by masks, as the compiler keeps the comparisons as branches.
+    const auto slope = _mm_set1_ps (1.0f - 1.0f / std::max (ratio, 1.0f));
+    const auto threshold = _mm_set1_ps (thresholdDb), halfKnee = _mm_set1_ps (kneeDb * 0.5f);
+    const auto lowerEnd = _mm_set1_ps (-kneeDb * 0.5f), twiceKnee = _mm_set1_ps (2.0f * kneeDb);
+    const auto hasKnee = _mm_castsi128_ps (_mm_set1_epi32 (kneeDb > 0.0f ? -1 : 0));
+    const auto zero = _mm_setzero_ps();
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto d = _mm_sub_ps (_mm_loadu_ps (levelsDb + i), threshold);
+        const auto h = _mm_add_ps (halfKnee, d);
+        const auto curved = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (h, h), slope), twiceKnee);
+        const auto straight = _mm_and_ps (_mm_cmpgt_ps (d, zero), _mm_mul_ps (slope, d));
+        const auto inKnee = _mm_and_ps (hasKnee, _mm_and_ps (_mm_cmplt_ps (lowerEnd, d), _mm_cmplt_ps (d, halfKnee)));
+        _mm_storeu_ps (out + i, _mm_or_ps (_mm_and_ps (inKnee, curved), _mm_andnot_ps (inKnee, straight)));
+    }
+#endif
+
+    for (; i < n; ++i)
+        out[i] = compressorGain (levelsDb[i], thresholdDb, kneeDb, ratio);
 }
 
 float softClipSample (float x, float ceilingGain, float softness) noexcept
@@ -416,19 +456,32 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
 
     wideExpLogFloat::log (logs + start, logs + start, count - start);
 
-    for (int i = start; i < count; ++i)
+    // The levels in dB, the gain curve over them, and then 0 for the frames below the knee: each
+    // a pass of its own over the chunk, with no branches.
     {
-        auto reduction = 0.0f;
+        int i = start;
 
-        if (meanSquares[i] >= quietMeanSquare)
+#if defined (__SSE2__)
+        // maxps (silence, v) is std::max (v, silence) to the bit.
+        const auto scale = _mm_set1_ps (0.5f * kDecibelsPerNeper), silence = _mm_set1_ps (kSilenceDb);
+
+        for (; i + 4 <= count; i += 4)
         {
-            const auto levelDb = meanSquares[i] > 0.0f ? std::max (0.5f * kDecibelsPerNeper * logs[i], kSilenceDb)
-                                                       : kSilenceDb;
-            reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
+            const auto levelDb = _mm_max_ps (silence, _mm_mul_ps (scale, _mm_loadu_ps (logs + i)));
+            const auto positive = _mm_cmpgt_ps (_mm_loadu_ps (meanSquares + i), _mm_setzero_ps());
+            _mm_storeu_ps (logs + i, _mm_or_ps (_mm_and_ps (positive, levelDb), _mm_andnot_ps (positive, silence)));
         }
+#endif
 
-        reductions[i] = reduction;
+        for (; i < count; ++i)
+            logs[i] = meanSquares[i] > 0.0f ? std::max (0.5f * kDecibelsPerNeper * logs[i], kSilenceDb) : kSilenceDb;
     }
+
+    compressorGainBlock (logs + start, reductions + start, count - start, settings.thresholdDb, voicing.kneeDb,
+                         voicing.ratio);
+
+    for (int i = start; i < count; ++i)
+        reductions[i] = meanSquares[i] >= quietMeanSquare ? reductions[i] : 0.0f;
 
     state = detector;
 
@@ -509,6 +562,7 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
         float y1[kChunk], y2[kChunk], wetMix[kChunk], stageGain[kChunk];
         float reduction[kChunk], stageFactor[kChunk];
+        int reducedFrames = 0;      // of the compressor, which the meter needs too
 
         const auto* dry1 = dryDelays[0].process (x1, count, dryDelay);
         const auto* dry2 = stereo ? dryDelays[1].process (x2, count, dryDelay) : nullptr;
@@ -533,6 +587,7 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
                 std::fill (y2, y2 + count, 0.0f);
 
             multiband.processBlock (y1, stereo ? y2 : nullptr, count, depthSteps, reduction);
+            reducedFrames = countReduced (reduction, count);
         }
         else
         {
@@ -542,25 +597,70 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             detectLevels (x1, x2, count, settings, voicing, c, quiet, reduction);
 
             // decibelsToGain (-r), its exponentials taken at once over the chunk from the first
-            // frame that has a reduction (none at all while the compressor rests).
-            float gains[kChunk];
-            int firstReduced = 0;
+            // frame that has a reduction; while the compressor rests the chunk passes as it is.
+            reducedFrames = countReduced (reduction, count);
 
-            while (firstReduced < count && reduction[firstReduced] == 0.0f)
-                ++firstReduced;
-
-            for (int i = firstReduced; i < count; ++i)
-                gains[i] = -reduction[i] * kNepersPerDecibel;
-
-            wideExpLogFloat::exp (gains + firstReduced, gains + firstReduced, count - firstReduced);
-
-            for (int i = 0; i < count; ++i)
+            if (reducedFrames == 0)
             {
-                const auto a = x1[i], b = stereo ? x2[i] : 0.0f;
-                const auto r = reduction[i];
-                const auto g = r != 0.0f ? (-r > kSilenceDb ? gains[i] : 0.0f) : 1.0f;
-                y1[i] = r != 0.0f ? a * g : a;
-                y2[i] = r != 0.0f ? b * g : b;
+                std::copy (x1, x1 + count, y1);
+
+                if (stereo)
+                    std::copy (x2, x2 + count, y2);
+                else
+                    std::fill (y2, y2 + count, 0.0f);
+            }
+            else
+            {
+                float gains[kChunk];
+                int firstReduced = 0;
+
+                while (reduction[firstReduced] == 0.0f)
+                    ++firstReduced;
+
+                std::fill (gains, gains + firstReduced, 1.0f);
+
+                for (int i = firstReduced; i < count; ++i)
+                    gains[i] = -reduction[i] * kNepersPerDecibel;
+
+                wideExpLogFloat::exp (gains + firstReduced, gains + firstReduced, count - firstReduced);
+
+                int i = 0;
+
+#if defined (__SSE2__)
+                // The loop below, its choices made by masks.
+                const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+                const auto silence = _mm_set1_ps (kSilenceDb), sign = _mm_set1_ps (-0.0f);
+
+                for (; i + 4 <= count; i += 4)
+                {
+                    const auto r = _mm_loadu_ps (reduction + i);
+                    const auto reduced = _mm_cmpneq_ps (r, zero);
+                    const auto audible = _mm_cmpgt_ps (_mm_xor_ps (r, sign), silence);
+                    const auto reducedGain = _mm_and_ps (audible, _mm_loadu_ps (gains + i));
+                    const auto g = _mm_or_ps (_mm_and_ps (reduced, reducedGain), _mm_andnot_ps (reduced, one));
+                    const auto a = _mm_loadu_ps (x1 + i);
+                    _mm_storeu_ps (y1 + i, _mm_or_ps (_mm_and_ps (reduced, _mm_mul_ps (a, g)), _mm_andnot_ps (reduced, a)));
+
+                    if (stereo)
+                    {
+                        const auto b = _mm_loadu_ps (x2 + i);
+                        _mm_storeu_ps (y2 + i, _mm_or_ps (_mm_and_ps (reduced, _mm_mul_ps (b, g)), _mm_andnot_ps (reduced, b)));
+                    }
+                    else
+                    {
+                        _mm_storeu_ps (y2 + i, zero);
+                    }
+                }
+#endif
+
+                for (; i < count; ++i)
+                {
+                    const auto a = x1[i], b = stereo ? x2[i] : 0.0f;
+                    const auto r = reduction[i];
+                    const auto g = r != 0.0f ? (-r > kSilenceDb ? gains[i] : 0.0f) : 1.0f;
+                    y1[i] = r != 0.0f ? a * g : a;
+                    y2[i] = r != 0.0f ? b * g : b;
+                }
             }
         }
 
@@ -636,14 +736,9 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         // which raises no largest sum: neither then needs a branch, and only the chunks that
         // hold reduced frames the logarithms.
         float unreducedFactors[kChunk];
-        int reducedFrames = 0;
 
         for (int i = 0; i < count; ++i)
-        {
-            const auto reduced = reduction[i] != 0.0f;
-            unreducedFactors[i] = reduced ? 1.0f : stageFactor[i];
-            reducedFrames += reduced ? 1 : 0;
-        }
+            unreducedFactors[i] = reduction[i] != 0.0f ? 1.0f : stageFactor[i];
 
         lowestStageFactor = pickInLanes<Pick::smallest, false> (unreducedFactors, count, lowestStageFactor);
 

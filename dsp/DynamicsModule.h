@@ -60,6 +60,11 @@ CompressorVoicing compressorVoicing (const DynamicsSettings& settings) noexcept;
 // Gain reduction in dB (>= 0) of a level against a threshold, with a quadratic knee.
 float compressorGain (float levelDb, float thresholdDb, float kneeDb, float ratio) noexcept;
 
+// compressorGain of each of levelsDb[0..n) into out (which may be levelsDb): the same floats bit
+// for bit, with both sides of the knee worked out and one chosen, so that the loop vectorises.
+void compressorGainBlock (const float* levelsDb, float* out, int n, float thresholdDb, float kneeDb,
+                          float ratio) noexcept;
+
 // Passes |x| up to (1 - softness) x ceiling, then bends toward the ceiling with tanh;
 // softness 0 is a hard clip.
 float softClipSample (float x, float ceilingGain, float softness) noexcept;
