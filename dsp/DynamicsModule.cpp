@@ -371,84 +371,40 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
     setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
-void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, DynamicsSettings settings,
-                                   CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
-                                   float* reductions) noexcept
+void DynamicsModule::runMeanSquares (const float* x1, const float* x2, int count, float k, float* meanSquares) noexcept
 {
-    // In locals for the quiet frames' loops below, where the reductions stored might otherwise
-    // alias them. The general loops read them from c: a load after the choice keeps the
-    // compiler from turning that choice into a select on the envelope's recursion.
-    const auto detectorK = c.detector, releaseK = c.release;
-    const auto fastReleaseK = c.fastRelease, slowReleaseK = c.slowRelease;
-    const auto power = [x1, x2] (int i) noexcept
+    auto meanSquare = detector.meanSquare;
+
+    if (x2 != nullptr)
     {
-        return x2 != nullptr ? (x1[i] * x1[i] + x2[i] * x2[i]) * 0.5f : x1[i] * x1[i];
-    };
-
-    auto state = detector;
-
-    // Below the knee the reduction is 0 and needs no logarithm: while the chunk stays there the
-    // mean square and the envelope recursions run in the same loop and overlap. A reduction of 0
-    // is above no envelope of 0 or more, so these steps release; a negative envelope, which
-    // reductions of 0 or more never give, goes the general way below.
-    const auto noReduction = 0.0f;
-    int start = 0;
-
-    if (! voicing.dualRelease)
-    {
-        for (; start < count; ++start)
-        {
-            const auto meanSquare = follow (state.meanSquare, power (start), detectorK);
-
-            if (meanSquare >= quietMeanSquare || state.envelope < noReduction)
-                break;
-
-            state.meanSquare = meanSquare;
-            state.envelope = follow (state.envelope, noReduction, releaseK);
-            reductions[start] = state.envelope;
-        }
+        for (int i = 0; i < count; ++i)
+            meanSquares[i] = meanSquare = follow (meanSquare, (x1[i] * x1[i] + x2[i] * x2[i]) * 0.5f, k);
     }
     else
     {
-        const auto half = noReduction * 0.5f;
-
-        for (; start < count; ++start)
-        {
-            const auto meanSquare = follow (state.meanSquare, power (start), detectorK);
-
-            if (meanSquare >= quietMeanSquare || state.fastHalf < half || state.slowHalf < half)
-                break;
-
-            state.meanSquare = meanSquare;
-            state.fastHalf = follow (state.fastHalf, half, fastReleaseK);
-            state.slowHalf = follow (state.slowHalf, half, slowReleaseK);
-            state.envelope = state.fastHalf + state.slowHalf;
-            reductions[start] = state.envelope;
-        }
-    }
-
-    // Stored: kept in registers, the state would be saved around each logarithm's call.
-    detector = state;
-
-    // From the first frame at or above the knee on, the detector's steps are taken stage by stage
-    // over the rest of the chunk: only the two recursions run frame after frame, so neighbouring
-    // frames' logarithms overlap.
-    float meanSquares[kChunk];
-
-    // Always an RMS detector: the running mean square of the frame.
-    auto meanSquare = detector.meanSquare;
-
-    for (int i = start; i < count; ++i)
-    {
-        meanSquare = follow (meanSquare, power (i), c.detector);
-        meanSquares[i] = meanSquare;
+        for (int i = 0; i < count; ++i)
+            meanSquares[i] = meanSquare = follow (meanSquare, x1[i] * x1[i], k);
     }
 
     detector.meanSquare = meanSquare;
+}
 
-    // 20 log10 of the RMS level, floored at -100 dB; below the knee the reduction is 0 whatever
-    // the level. The logarithms are taken over the whole rest of the chunk at once (of 1 where
-    // the mean square is 0, whose level is the floor).
+void DynamicsModule::detectLevels (const float* meanSquares, int count, const float* nextX1, const float* nextX2,
+                                   int nextCount, float* nextMeanSquares, DynamicsSettings settings,
+                                   CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
+                                   float* reductions) noexcept
+{
+    jassert (nextCount <= count);
+
+    // Below the knee the reduction is 0 whatever the level, and needs no logarithm (a NaN mean
+    // square, which is not at or above it, neither).
+    int start = 0;
+
+    while (start < count && ! (meanSquares[start] >= quietMeanSquare))
+        reductions[start++] = 0.0f;
+
+    // 20 log10 of the RMS level, floored at -100 dB. The logarithms are taken over the whole
+    // rest of the chunk at once (of 1 where the mean square is 0, whose level is the floor).
     float logs[kChunk];
 
     for (int i = start; i < count; ++i)
@@ -483,32 +439,64 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
     for (int i = start; i < count; ++i)
         reductions[i] = meanSquares[i] >= quietMeanSquare ? reductions[i] : 0.0f;
 
-    state = detector;
+    // The envelope's recursion, with the following frames' mean squares run alongside: neither
+    // waits for the other. The attack and release coefficients are read from c after the choice:
+    // a load there keeps the compiler from turning the choice into a select on the recursion.
+    auto state = detector;
+    auto meanSquare = detector.meanSquare;
+    const auto detectorK = c.detector;
+
+    const auto runEnvelope = [&] (auto step)
+    {
+        int i = 0;
+
+        if (nextX2 != nullptr)
+        {
+            for (; i < nextCount; ++i)
+            {
+                step (i);
+                nextMeanSquares[i] = meanSquare = follow (meanSquare, (nextX1[i] * nextX1[i] + nextX2[i] * nextX2[i]) * 0.5f,
+                                                          detectorK);
+            }
+        }
+        else
+        {
+            for (; i < nextCount; ++i)
+            {
+                step (i);
+                nextMeanSquares[i] = meanSquare = follow (meanSquare, nextX1[i] * nextX1[i], detectorK);
+            }
+        }
+
+        for (; i < count; ++i)
+            step (i);
+    };
 
     if (! voicing.dualRelease)
     {
-        for (int i = start; i < count; ++i)
+        runEnvelope ([&] (int i)
         {
             const auto reduction = reductions[i];
             state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
             reductions[i] = state.envelope;
-        }
+        });
 
         state.fastHalf = state.slowHalf = state.envelope * 0.5f;
     }
     else
     {
         // Half the reduction recovers quickly, half slowly.
-        for (int i = start; i < count; ++i)
+        runEnvelope ([&] (int i)
         {
             const auto half = reductions[i] * 0.5f;
             state.fastHalf = follow (state.fastHalf, half, half > state.fastHalf ? c.attack : c.fastRelease);
             state.slowHalf = follow (state.slowHalf, half, half > state.slowHalf ? c.attack : c.slowRelease);
             state.envelope = state.fastHalf + state.slowHalf;
             reductions[i] = state.envelope;
-        }
+        });
     }
 
+    state.meanSquare = meanSquare;
     detector = state;
 }
 
@@ -552,6 +540,13 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
     // comes from the smallest stage gain: its logarithm is then taken once for the block.
     auto lowestStageFactor = 1.0f;
 
+    // The detector's mean squares run a chunk ahead of the rest: those of the first chunk here.
+    float meanSquareChunks[2][kChunk];
+    int currentMeanSquares = 0;
+
+    if (! multi)
+        runMeanSquares (first, second, std::min (kChunk, n), c.detector, meanSquareChunks[0]);
+
     // Each stage runs over a chunk of frames before the next: every stage's state depends only
     // on its own earlier samples, so the order of the work changes nothing in the results.
     for (int start = 0; start < n; start += kChunk)
@@ -594,7 +589,12 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
             // Stepped one by one, as skip () would round differently.
             fillSteps (depth, reduction, count);
 
-            detectLevels (x1, x2, count, settings, voicing, c, quiet, reduction);
+            const auto nextStart = start + count;
+            const auto nextCount = std::min (kChunk, n - nextStart);
+            detectLevels (meanSquareChunks[currentMeanSquares], count, first + nextStart,
+                          stereo ? second + nextStart : nullptr, nextCount, meanSquareChunks[1 - currentMeanSquares],
+                          settings, voicing, c, quiet, reduction);
+            currentMeanSquares = 1 - currentMeanSquares;
 
             // decibelsToGain (-r), its exponentials taken at once over the chunk from the first
             // frame that has a reduction; while the compressor rests the chunk passes as it is.
