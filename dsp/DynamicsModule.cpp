@@ -744,11 +744,35 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
         if (reducedFrames > 0)
         {
-            float summedDb[kChunk];
+            // stageReductionDb of each frame, the logarithms taken at once (of 1 where the
+            // stage took nothing, and none at all where it took nothing in the whole chunk).
+            float stageDb[kChunk], summedDb[kChunk];
+            int loweredFrames = 0;
 
             for (int i = 0; i < count; ++i)
-                summedDb[i] = reduction[i] != 0.0f ? stageReductionDb (stageFactor[i]) + reduction[i]
-                                                   : -std::numeric_limits<float>::infinity();
+            {
+                const auto lowered = stageFactor[i] < 1.0f;
+                stageDb[i] = lowered ? stageFactor[i] : 1.0f;
+                loweredFrames += lowered ? 1 : 0;
+            }
+
+            if (loweredFrames > 0)
+            {
+                wideExpLogFloat::log (stageDb, stageDb, count);
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto db = -kDecibelsPerNeper * stageDb[i];
+                    stageDb[i] = stageFactor[i] < 1.0f ? db : 0.0f;
+                }
+            }
+            else
+            {
+                std::fill (stageDb, stageDb + count, 0.0f);
+            }
+
+            for (int i = 0; i < count; ++i)
+                summedDb[i] = reduction[i] != 0.0f ? stageDb[i] + reduction[i] : -std::numeric_limits<float>::infinity();
 
             readings.maxReductionDb = pickInLanes<Pick::largest, false> (summedDb, count, readings.maxReductionDb);
         }
