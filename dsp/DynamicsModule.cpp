@@ -472,16 +472,46 @@ void DynamicsModule::detectLevels (const float* meanSquares, int count, const fl
             step (i);
     };
 
+    // A chunk below the knee throughout only releases: a reduction of 0 is above no envelope of
+    // 0 or more, and these steps keep it there. (A negative envelope, which reductions of 0 or
+    // more never give, goes the general way.) The release coefficients then stay in registers.
+    const auto quietChunk = start == count;
+
     if (! voicing.dualRelease)
     {
-        runEnvelope ([&] (int i)
+        if (quietChunk && ! (state.envelope < 0.0f))
         {
-            const auto reduction = reductions[i];
-            state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
-            reductions[i] = state.envelope;
-        });
+            const auto releaseK = c.release;
+
+            runEnvelope ([&] (int i)
+            {
+                state.envelope = follow (state.envelope, 0.0f, releaseK);
+                reductions[i] = state.envelope;
+            });
+        }
+        else
+        {
+            runEnvelope ([&] (int i)
+            {
+                const auto reduction = reductions[i];
+                state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
+                reductions[i] = state.envelope;
+            });
+        }
 
         state.fastHalf = state.slowHalf = state.envelope * 0.5f;
+    }
+    else if (quietChunk && ! (state.fastHalf < 0.0f) && ! (state.slowHalf < 0.0f))
+    {
+        const auto fastReleaseK = c.fastRelease, slowReleaseK = c.slowRelease;
+
+        runEnvelope ([&] (int i)
+        {
+            state.fastHalf = follow (state.fastHalf, 0.0f, fastReleaseK);
+            state.slowHalf = follow (state.slowHalf, 0.0f, slowReleaseK);
+            state.envelope = state.fastHalf + state.slowHalf;
+            reductions[i] = state.envelope;
+        });
     }
     else
     {
