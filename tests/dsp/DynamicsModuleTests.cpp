@@ -817,9 +817,11 @@ TEST_F (DynamicsTest, EveryModeAndStageStaysFiniteAndUnderTheCeilingAtEveryRate)
 
 TEST_F (DynamicsTest, TheCompressorMatchesItsDetectorRunFrameByFrameWithEveryLogarithmTaken)
 {
-    // The detector skips the logarithm below the knee and there runs its two recursions
-    // together; here the signal crosses the knee inside chunks, in and out of silence. The
-    // reference takes every frame's logarithm. The clipper at 0 dB never touches this level.
+    // The detector skips the logarithm below the knee, only releases through chunks below it,
+    // and runs each chunk's mean squares in the loop of the previous chunk's envelope; here the
+    // signal crosses the knee inside chunks, in and out of silence, in blocks of one chunk, of
+    // several and of a few frames. The reference takes every frame's logarithm and gain curve in
+    // order. The clipper at 0 dB never touches this level.
     struct Case
     {
         int mode;
