@@ -107,6 +107,17 @@ namespace
         return picked (picked (lane0, lane1), picked (lane2, lane3));
     }
 
+    // How many of n reductions are not 0 (NaN counts), in a loop that vectorises.
+    int countReduced (const float* reductions, int n) noexcept
+    {
+        int reduced = 0;
+
+        for (int i = 0; i < n; ++i)
+            reduced += reductions[i] != 0.0f ? 1 : 0;
+
+        return reduced;
+    }
+
     // A one-pole step toward `target` with coefficient k.
     float follow (float current, float target, float k) noexcept
     {
@@ -141,6 +152,35 @@ float compressorGain (float levelDb, float thresholdDb, float kneeDb, float rati
         return juce::square (kneeDb * 0.5f + d) * slope / (2.0f * kneeDb);
 
     return d > 0.0f ? slope * d : 0.0f;
+}
+
+void compressorGainBlock (const float* levelsDb, float* out, int n, float thresholdDb, float kneeDb,
+                          float ratio) noexcept
+{
+    int i = 0;
+
+#if defined (__SSE2__)
+    // Every operation of compressorGain, in its order; the knee's side and the slope's are both
+    // worked out and chosen by masks, as the compiler keeps the comparisons as branches.
+    const auto slope = _mm_set1_ps (1.0f - 1.0f / std::max (ratio, 1.0f));
+    const auto threshold = _mm_set1_ps (thresholdDb), halfKnee = _mm_set1_ps (kneeDb * 0.5f);
+    const auto lowerEnd = _mm_set1_ps (-kneeDb * 0.5f), twiceKnee = _mm_set1_ps (2.0f * kneeDb);
+    const auto hasKnee = _mm_castsi128_ps (_mm_set1_epi32 (kneeDb > 0.0f ? -1 : 0));
+    const auto zero = _mm_setzero_ps();
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto d = _mm_sub_ps (_mm_loadu_ps (levelsDb + i), threshold);
+        const auto h = _mm_add_ps (halfKnee, d);
+        const auto curved = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (h, h), slope), twiceKnee);
+        const auto straight = _mm_and_ps (_mm_cmpgt_ps (d, zero), _mm_mul_ps (slope, d));
+        const auto inKnee = _mm_and_ps (hasKnee, _mm_and_ps (_mm_cmplt_ps (lowerEnd, d), _mm_cmplt_ps (d, halfKnee)));
+        _mm_storeu_ps (out + i, _mm_or_ps (_mm_and_ps (inKnee, curved), _mm_andnot_ps (inKnee, straight)));
+    }
+#endif
+
+    for (; i < n; ++i)
+        out[i] = compressorGain (levelsDb[i], thresholdDb, kneeDb, ratio);
 }
 
 float softClipSample (float x, float ceilingGain, float softness) noexcept
@@ -331,84 +371,40 @@ void DynamicsModule::updateControls (const DynamicsSettings& settings, const Com
     setTargetUnlessNearlyEqual (depth, juce::jlimit (0.0f, 1.0f, settings.depth));
 }
 
-void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, DynamicsSettings settings,
-                                   CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
-                                   float* reductions) noexcept
+void DynamicsModule::runMeanSquares (const float* x1, const float* x2, int count, float k, float* meanSquares) noexcept
 {
-    // In locals for the quiet frames' loops below, where the reductions stored might otherwise
-    // alias them. The general loops read them from c: a load after the choice keeps the
-    // compiler from turning that choice into a select on the envelope's recursion.
-    const auto detectorK = c.detector, releaseK = c.release;
-    const auto fastReleaseK = c.fastRelease, slowReleaseK = c.slowRelease;
-    const auto power = [x1, x2] (int i) noexcept
+    auto meanSquare = detector.meanSquare;
+
+    if (x2 != nullptr)
     {
-        return x2 != nullptr ? (x1[i] * x1[i] + x2[i] * x2[i]) * 0.5f : x1[i] * x1[i];
-    };
-
-    auto state = detector;
-
-    // Below the knee the reduction is 0 and needs no logarithm: while the chunk stays there the
-    // mean square and the envelope recursions run in the same loop and overlap. A reduction of 0
-    // is above no envelope of 0 or more, so these steps release; a negative envelope, which
-    // reductions of 0 or more never give, goes the general way below.
-    const auto noReduction = 0.0f;
-    int start = 0;
-
-    if (! voicing.dualRelease)
-    {
-        for (; start < count; ++start)
-        {
-            const auto meanSquare = follow (state.meanSquare, power (start), detectorK);
-
-            if (meanSquare >= quietMeanSquare || state.envelope < noReduction)
-                break;
-
-            state.meanSquare = meanSquare;
-            state.envelope = follow (state.envelope, noReduction, releaseK);
-            reductions[start] = state.envelope;
-        }
+        for (int i = 0; i < count; ++i)
+            meanSquares[i] = meanSquare = follow (meanSquare, (x1[i] * x1[i] + x2[i] * x2[i]) * 0.5f, k);
     }
     else
     {
-        const auto half = noReduction * 0.5f;
-
-        for (; start < count; ++start)
-        {
-            const auto meanSquare = follow (state.meanSquare, power (start), detectorK);
-
-            if (meanSquare >= quietMeanSquare || state.fastHalf < half || state.slowHalf < half)
-                break;
-
-            state.meanSquare = meanSquare;
-            state.fastHalf = follow (state.fastHalf, half, fastReleaseK);
-            state.slowHalf = follow (state.slowHalf, half, slowReleaseK);
-            state.envelope = state.fastHalf + state.slowHalf;
-            reductions[start] = state.envelope;
-        }
-    }
-
-    // Stored: kept in registers, the state would be saved around each logarithm's call.
-    detector = state;
-
-    // From the first frame at or above the knee on, the detector's steps are taken stage by stage
-    // over the rest of the chunk: only the two recursions run frame after frame, so neighbouring
-    // frames' logarithms overlap.
-    float meanSquares[kChunk];
-
-    // Always an RMS detector: the running mean square of the frame.
-    auto meanSquare = detector.meanSquare;
-
-    for (int i = start; i < count; ++i)
-    {
-        meanSquare = follow (meanSquare, power (i), c.detector);
-        meanSquares[i] = meanSquare;
+        for (int i = 0; i < count; ++i)
+            meanSquares[i] = meanSquare = follow (meanSquare, x1[i] * x1[i], k);
     }
 
     detector.meanSquare = meanSquare;
+}
 
-    // 20 log10 of the RMS level, floored at -100 dB; below the knee the reduction is 0 whatever
-    // the level. The logarithms are taken over the whole rest of the chunk at once (of 1 where
-    // the mean square is 0, whose level is the floor).
+void DynamicsModule::detectLevels (const float* meanSquares, int count, const float* nextX1, const float* nextX2,
+                                   int nextCount, float* nextMeanSquares, DynamicsSettings settings,
+                                   CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
+                                   float* reductions) noexcept
+{
+    jassert (nextCount <= count);
+
+    // Below the knee the reduction is 0 whatever the level, and needs no logarithm (a NaN mean
+    // square, which is not at or above it, neither).
+    int start = 0;
+
+    while (start < count && ! (meanSquares[start] >= quietMeanSquare))
+        reductions[start++] = 0.0f;
+
+    // 20 log10 of the RMS level, floored at -100 dB. The logarithms are taken over the whole
+    // rest of the chunk at once (of 1 where the mean square is 0, whose level is the floor).
     float logs[kChunk];
 
     for (int i = start; i < count; ++i)
@@ -416,46 +412,121 @@ void DynamicsModule::detectLevels (const float* x1, const float* x2, int count, 
 
     wideExpLogFloat::log (logs + start, logs + start, count - start);
 
-    for (int i = start; i < count; ++i)
+    // The levels in dB, the gain curve over them, and then 0 for the frames below the knee: each
+    // a pass of its own over the chunk, with no branches.
     {
-        auto reduction = 0.0f;
+        int i = start;
 
-        if (meanSquares[i] >= quietMeanSquare)
+#if defined (__SSE2__)
+        // maxps (silence, v) is std::max (v, silence) to the bit.
+        const auto scale = _mm_set1_ps (0.5f * kDecibelsPerNeper), silence = _mm_set1_ps (kSilenceDb);
+
+        for (; i + 4 <= count; i += 4)
         {
-            const auto levelDb = meanSquares[i] > 0.0f ? std::max (0.5f * kDecibelsPerNeper * logs[i], kSilenceDb)
-                                                       : kSilenceDb;
-            reduction = compressorGain (levelDb, settings.thresholdDb, voicing.kneeDb, voicing.ratio);
+            const auto levelDb = _mm_max_ps (silence, _mm_mul_ps (scale, _mm_loadu_ps (logs + i)));
+            const auto positive = _mm_cmpgt_ps (_mm_loadu_ps (meanSquares + i), _mm_setzero_ps());
+            _mm_storeu_ps (logs + i, _mm_or_ps (_mm_and_ps (positive, levelDb), _mm_andnot_ps (positive, silence)));
         }
+#endif
 
-        reductions[i] = reduction;
+        for (; i < count; ++i)
+            logs[i] = meanSquares[i] > 0.0f ? std::max (0.5f * kDecibelsPerNeper * logs[i], kSilenceDb) : kSilenceDb;
     }
 
-    state = detector;
+    compressorGainBlock (logs + start, reductions + start, count - start, settings.thresholdDb, voicing.kneeDb,
+                         voicing.ratio);
+
+    for (int i = start; i < count; ++i)
+        reductions[i] = meanSquares[i] >= quietMeanSquare ? reductions[i] : 0.0f;
+
+    // The envelope's recursion, with the following frames' mean squares run alongside: neither
+    // waits for the other. The attack and release coefficients are read from c after the choice:
+    // a load there keeps the compiler from turning the choice into a select on the recursion.
+    auto state = detector;
+    auto meanSquare = detector.meanSquare;
+    const auto detectorK = c.detector;
+
+    const auto runEnvelope = [&] (auto step)
+    {
+        int i = 0;
+
+        if (nextX2 != nullptr)
+        {
+            for (; i < nextCount; ++i)
+            {
+                step (i);
+                nextMeanSquares[i] = meanSquare = follow (meanSquare, (nextX1[i] * nextX1[i] + nextX2[i] * nextX2[i]) * 0.5f,
+                                                          detectorK);
+            }
+        }
+        else
+        {
+            for (; i < nextCount; ++i)
+            {
+                step (i);
+                nextMeanSquares[i] = meanSquare = follow (meanSquare, nextX1[i] * nextX1[i], detectorK);
+            }
+        }
+
+        for (; i < count; ++i)
+            step (i);
+    };
+
+    // A chunk below the knee throughout only releases: a reduction of 0 is above no envelope of
+    // 0 or more, and these steps keep it there. (A negative envelope, which reductions of 0 or
+    // more never give, goes the general way.) The release coefficients then stay in registers.
+    const auto quietChunk = start == count;
 
     if (! voicing.dualRelease)
     {
-        for (int i = start; i < count; ++i)
+        if (quietChunk && ! (state.envelope < 0.0f))
         {
-            const auto reduction = reductions[i];
-            state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
-            reductions[i] = state.envelope;
+            const auto releaseK = c.release;
+
+            runEnvelope ([&] (int i)
+            {
+                state.envelope = follow (state.envelope, 0.0f, releaseK);
+                reductions[i] = state.envelope;
+            });
+        }
+        else
+        {
+            runEnvelope ([&] (int i)
+            {
+                const auto reduction = reductions[i];
+                state.envelope = follow (state.envelope, reduction, reduction > state.envelope ? c.attack : c.release);
+                reductions[i] = state.envelope;
+            });
         }
 
         state.fastHalf = state.slowHalf = state.envelope * 0.5f;
     }
+    else if (quietChunk && ! (state.fastHalf < 0.0f) && ! (state.slowHalf < 0.0f))
+    {
+        const auto fastReleaseK = c.fastRelease, slowReleaseK = c.slowRelease;
+
+        runEnvelope ([&] (int i)
+        {
+            state.fastHalf = follow (state.fastHalf, 0.0f, fastReleaseK);
+            state.slowHalf = follow (state.slowHalf, 0.0f, slowReleaseK);
+            state.envelope = state.fastHalf + state.slowHalf;
+            reductions[i] = state.envelope;
+        });
+    }
     else
     {
         // Half the reduction recovers quickly, half slowly.
-        for (int i = start; i < count; ++i)
+        runEnvelope ([&] (int i)
         {
             const auto half = reductions[i] * 0.5f;
             state.fastHalf = follow (state.fastHalf, half, half > state.fastHalf ? c.attack : c.fastRelease);
             state.slowHalf = follow (state.slowHalf, half, half > state.slowHalf ? c.attack : c.slowRelease);
             state.envelope = state.fastHalf + state.slowHalf;
             reductions[i] = state.envelope;
-        }
+        });
     }
 
+    state.meanSquare = meanSquare;
     detector = state;
 }
 
@@ -499,6 +570,13 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
     // comes from the smallest stage gain: its logarithm is then taken once for the block.
     auto lowestStageFactor = 1.0f;
 
+    // The detector's mean squares run a chunk ahead of the rest: those of the first chunk here.
+    float meanSquareChunks[2][kChunk];
+    int currentMeanSquares = 0;
+
+    if (! multi)
+        runMeanSquares (first, second, std::min (kChunk, n), c.detector, meanSquareChunks[0]);
+
     // Each stage runs over a chunk of frames before the next: every stage's state depends only
     // on its own earlier samples, so the order of the work changes nothing in the results.
     for (int start = 0; start < n; start += kChunk)
@@ -509,6 +587,7 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
 
         float y1[kChunk], y2[kChunk], wetMix[kChunk], stageGain[kChunk];
         float reduction[kChunk], stageFactor[kChunk];
+        int reducedFrames = 0;      // of the compressor, which the meter needs too
 
         const auto* dry1 = dryDelays[0].process (x1, count, dryDelay);
         const auto* dry2 = stereo ? dryDelays[1].process (x2, count, dryDelay) : nullptr;
@@ -533,34 +612,85 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
                 std::fill (y2, y2 + count, 0.0f);
 
             multiband.processBlock (y1, stereo ? y2 : nullptr, count, depthSteps, reduction);
+            reducedFrames = countReduced (reduction, count);
         }
         else
         {
             // Stepped one by one, as skip () would round differently.
             fillSteps (depth, reduction, count);
 
-            detectLevels (x1, x2, count, settings, voicing, c, quiet, reduction);
+            const auto nextStart = start + count;
+            const auto nextCount = std::min (kChunk, n - nextStart);
+            detectLevels (meanSquareChunks[currentMeanSquares], count, first + nextStart,
+                          stereo ? second + nextStart : nullptr, nextCount, meanSquareChunks[1 - currentMeanSquares],
+                          settings, voicing, c, quiet, reduction);
+            currentMeanSquares = 1 - currentMeanSquares;
 
             // decibelsToGain (-r), its exponentials taken at once over the chunk from the first
-            // frame that has a reduction (none at all while the compressor rests).
-            float gains[kChunk];
-            int firstReduced = 0;
+            // frame that has a reduction; while the compressor rests the chunk passes as it is.
+            reducedFrames = countReduced (reduction, count);
 
-            while (firstReduced < count && reduction[firstReduced] == 0.0f)
-                ++firstReduced;
-
-            for (int i = firstReduced; i < count; ++i)
-                gains[i] = -reduction[i] * kNepersPerDecibel;
-
-            wideExpLogFloat::exp (gains + firstReduced, gains + firstReduced, count - firstReduced);
-
-            for (int i = 0; i < count; ++i)
+            if (reducedFrames == 0)
             {
-                const auto a = x1[i], b = stereo ? x2[i] : 0.0f;
-                const auto r = reduction[i];
-                const auto g = r != 0.0f ? (-r > kSilenceDb ? gains[i] : 0.0f) : 1.0f;
-                y1[i] = r != 0.0f ? a * g : a;
-                y2[i] = r != 0.0f ? b * g : b;
+                std::copy (x1, x1 + count, y1);
+
+                if (stereo)
+                    std::copy (x2, x2 + count, y2);
+                else
+                    std::fill (y2, y2 + count, 0.0f);
+            }
+            else
+            {
+                float gains[kChunk];
+                int firstReduced = 0;
+
+                while (reduction[firstReduced] == 0.0f)
+                    ++firstReduced;
+
+                std::fill (gains, gains + firstReduced, 1.0f);
+
+                for (int i = firstReduced; i < count; ++i)
+                    gains[i] = -reduction[i] * kNepersPerDecibel;
+
+                wideExpLogFloat::exp (gains + firstReduced, gains + firstReduced, count - firstReduced);
+
+                int i = 0;
+
+#if defined (__SSE2__)
+                // The loop below, its choices made by masks.
+                const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+                const auto silence = _mm_set1_ps (kSilenceDb), sign = _mm_set1_ps (-0.0f);
+
+                for (; i + 4 <= count; i += 4)
+                {
+                    const auto r = _mm_loadu_ps (reduction + i);
+                    const auto reduced = _mm_cmpneq_ps (r, zero);
+                    const auto audible = _mm_cmpgt_ps (_mm_xor_ps (r, sign), silence);
+                    const auto reducedGain = _mm_and_ps (audible, _mm_loadu_ps (gains + i));
+                    const auto g = _mm_or_ps (_mm_and_ps (reduced, reducedGain), _mm_andnot_ps (reduced, one));
+                    const auto a = _mm_loadu_ps (x1 + i);
+                    _mm_storeu_ps (y1 + i, _mm_or_ps (_mm_and_ps (reduced, _mm_mul_ps (a, g)), _mm_andnot_ps (reduced, a)));
+
+                    if (stereo)
+                    {
+                        const auto b = _mm_loadu_ps (x2 + i);
+                        _mm_storeu_ps (y2 + i, _mm_or_ps (_mm_and_ps (reduced, _mm_mul_ps (b, g)), _mm_andnot_ps (reduced, b)));
+                    }
+                    else
+                    {
+                        _mm_storeu_ps (y2 + i, zero);
+                    }
+                }
+#endif
+
+                for (; i < count; ++i)
+                {
+                    const auto a = x1[i], b = stereo ? x2[i] : 0.0f;
+                    const auto r = reduction[i];
+                    const auto g = r != 0.0f ? (-r > kSilenceDb ? gains[i] : 0.0f) : 1.0f;
+                    y1[i] = r != 0.0f ? a * g : a;
+                    y2[i] = r != 0.0f ? b * g : b;
+                }
             }
         }
 
@@ -636,24 +766,43 @@ void DynamicsModule::process (juce::AudioBuffer<float>& buffer, const DynamicsSe
         // which raises no largest sum: neither then needs a branch, and only the chunks that
         // hold reduced frames the logarithms.
         float unreducedFactors[kChunk];
-        int reducedFrames = 0;
 
         for (int i = 0; i < count; ++i)
-        {
-            const auto reduced = reduction[i] != 0.0f;
-            unreducedFactors[i] = reduced ? 1.0f : stageFactor[i];
-            reducedFrames += reduced ? 1 : 0;
-        }
+            unreducedFactors[i] = reduction[i] != 0.0f ? 1.0f : stageFactor[i];
 
         lowestStageFactor = pickInLanes<Pick::smallest, false> (unreducedFactors, count, lowestStageFactor);
 
         if (reducedFrames > 0)
         {
-            float summedDb[kChunk];
+            // stageReductionDb of each frame, the logarithms taken at once (of 1 where the
+            // stage took nothing, and none at all where it took nothing in the whole chunk).
+            float stageDb[kChunk], summedDb[kChunk];
+            int loweredFrames = 0;
 
             for (int i = 0; i < count; ++i)
-                summedDb[i] = reduction[i] != 0.0f ? stageReductionDb (stageFactor[i]) + reduction[i]
-                                                   : -std::numeric_limits<float>::infinity();
+            {
+                const auto lowered = stageFactor[i] < 1.0f;
+                stageDb[i] = lowered ? stageFactor[i] : 1.0f;
+                loweredFrames += lowered ? 1 : 0;
+            }
+
+            if (loweredFrames > 0)
+            {
+                wideExpLogFloat::log (stageDb, stageDb, count);
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto db = -kDecibelsPerNeper * stageDb[i];
+                    stageDb[i] = stageFactor[i] < 1.0f ? db : 0.0f;
+                }
+            }
+            else
+            {
+                std::fill (stageDb, stageDb + count, 0.0f);
+            }
+
+            for (int i = 0; i < count; ++i)
+                summedDb[i] = reduction[i] != 0.0f ? stageDb[i] + reduction[i] : -std::numeric_limits<float>::infinity();
 
             readings.maxReductionDb = pickInLanes<Pick::largest, false> (summedDb, count, readings.maxReductionDb);
         }

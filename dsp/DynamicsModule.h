@@ -60,6 +60,11 @@ CompressorVoicing compressorVoicing (const DynamicsSettings& settings) noexcept;
 // Gain reduction in dB (>= 0) of a level against a threshold, with a quadratic knee.
 float compressorGain (float levelDb, float thresholdDb, float kneeDb, float ratio) noexcept;
 
+// compressorGain of each of levelsDb[0..n) into out (which may be levelsDb): the same floats bit
+// for bit, with both sides of the knee worked out and one chosen, so that the loop vectorises.
+void compressorGainBlock (const float* levelsDb, float* out, int n, float thresholdDb, float kneeDb,
+                          float ratio) noexcept;
+
 // Passes |x| up to (1 - softness) x ceiling, then bends toward the ceiling with tanh;
 // softness 0 is a hard clip.
 float softClipSample (float x, float ceilingGain, float softness) noexcept;
@@ -132,12 +137,16 @@ private:
     };
 
     void updateControls (const DynamicsSettings& settings, const CompressorVoicing& voicing, const Coefficients& c);
-    // The compressor's reduction in dB after each of `count` frames (x2 null for mono). The
-    // settings and voicing come by value: as copies no store of a reduction can reach, the gain
-    // curve's constants are worked out once for the chunk rather than per frame.
-    void detectLevels (const float* x1, const float* x2, int count, DynamicsSettings settings,
-                       CompressorVoicing voicing, const Coefficients& c, float quietMeanSquare,
-                       float* reductions) noexcept;
+    // Runs the detector's mean square over `count` frames (x2 null for mono) into meanSquares.
+    void runMeanSquares (const float* x1, const float* x2, int count, float k, float* meanSquares) noexcept;
+    // The compressor's reduction in dB after each of `count` frames, from their mean squares.
+    // The mean squares of the `nextCount` (at most `count`) frames that follow are run into
+    // nextMeanSquares in the envelope's loop, so that the two recursions overlap. The settings
+    // and voicing come by value: as copies no store of a reduction can reach, the gain curve's
+    // constants are worked out once for the chunk rather than per frame.
+    void detectLevels (const float* meanSquares, int count, const float* nextX1, const float* nextX2, int nextCount,
+                       float* nextMeanSquares, DynamicsSettings settings, CompressorVoicing voicing,
+                       const Coefficients& c, float quietMeanSquare, float* reductions) noexcept;
     static float quietMeanSquare (const DynamicsSettings& settings, const CompressorVoicing& voicing) noexcept;
     void publish (const DynamicsMeterReadings& readings, bool multi) noexcept;
 

@@ -167,6 +167,74 @@ TEST (DynamicsCurves, TheClipperBlockGivesTheBitsOfTheSampleBySampleClip)
     }
 }
 
+TEST (DynamicsCurves, TheGainCurveBlockGivesTheBitsOfTheFrameByFrameCurve)
+{
+    // Levels at, and a few floats either side of, each end of the knee and the threshold, far
+    // below and above them, the level floor and non-finite ones; curves with and without a knee,
+    // a ratio of 1 and below it, and odd lengths for the frames after the last group of four.
+    struct Curve
+    {
+        float threshold, knee, ratio;
+    };
+
+    const Curve curves[] = {
+        { -18.0f, 16.0f, 3.0f }, { -22.0f, 10.0f, 4.0f }, { -20.0f, 2.0f, 4.5f }, { -6.0f, 0.0f, 10.0f },
+        { -30.0f, -5.0f, 20.0f }, { -18.0f, 10.0f, 1.0f }, { 0.0f, 8.0f, 0.5f }, { -99.0f, 3.0f, 2.0f },
+        { -18.0f, std::numeric_limits<float>::quiet_NaN(), 4.0f },
+    };
+
+    for (const auto& curve : curves)
+    {
+        std::vector<float> levels = { -100.0f, -140.0f, 0.0f, 60.0f, std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+
+        for (const auto edge : { curve.threshold - curve.knee * 0.5f, curve.threshold, curve.threshold + curve.knee * 0.5f })
+        {
+            auto below = edge, above = edge;
+            levels.push_back (edge);
+
+            for (int step = 0; step < 3; ++step)
+            {
+                below = std::nextafter (below, -1000.0f);
+                above = std::nextafter (above, 1000.0f);
+                levels.push_back (below);
+                levels.push_back (above);
+            }
+        }
+
+        const auto noise = signals::noise (150, 60.0f, 8);
+
+        for (const auto x : noise)
+            levels.push_back (curve.threshold + x);
+
+        for (const auto length : { 1, 3, 7, 64 })
+        {
+            for (size_t start = 0; start + (size_t) length <= levels.size(); start += (size_t) length)
+            {
+                float out[64];
+                compressorGainBlock (levels.data() + start, out, length, curve.threshold, curve.knee, curve.ratio);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto level = levels[start + (size_t) i];
+                    ASSERT_EQ (floatBits::bitsOf (out[i]),
+                               floatBits::bitsOf (compressorGain (level, curve.threshold, curve.knee, curve.ratio)))
+                        << level << " threshold " << curve.threshold << " knee " << curve.knee << " ratio "
+                        << curve.ratio << " length " << length;
+                }
+            }
+        }
+
+        // In place.
+        auto copy = std::vector<float> (levels.begin(), levels.begin() + 64);
+        compressorGainBlock (copy.data(), copy.data(), 64, curve.threshold, curve.knee, curve.ratio);
+
+        for (size_t i = 0; i < copy.size(); ++i)
+            ASSERT_EQ (floatBits::bitsOf (copy[i]),
+                       floatBits::bitsOf (compressorGain (levels[i], curve.threshold, curve.knee, curve.ratio)));
+    }
+}
+
 TEST (DynamicsCurves, TimesLatencyAndDominantBand)
 {
     for (const auto ms : { 0.001f, 0.01f, 10.0f, 300.0f })
@@ -749,9 +817,11 @@ TEST_F (DynamicsTest, EveryModeAndStageStaysFiniteAndUnderTheCeilingAtEveryRate)
 
 TEST_F (DynamicsTest, TheCompressorMatchesItsDetectorRunFrameByFrameWithEveryLogarithmTaken)
 {
-    // The detector skips the logarithm below the knee and there runs its two recursions
-    // together; here the signal crosses the knee inside chunks, in and out of silence. The
-    // reference takes every frame's logarithm. The clipper at 0 dB never touches this level.
+    // The detector skips the logarithm below the knee, only releases through chunks below it,
+    // and runs each chunk's mean squares in the loop of the previous chunk's envelope; here the
+    // signal crosses the knee inside chunks, in and out of silence, in blocks of one chunk, of
+    // several and of a few frames. The reference takes every frame's logarithm and gain curve in
+    // order. The clipper at 0 dB never touches this level.
     struct Case
     {
         int mode;
