@@ -591,7 +591,10 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
     const auto input = [&] (int i) { return Access::gather (left[i], width > 1 ? right[i] : 0.0f); };
 
     constexpr auto length = (size_t) (width * kRedesignInterval);
-    float u[length], shaperIn[length], low[length], out[length];
+    // The curve's inputs and antiderivatives follow each channel's predecessor from the last
+    // chunk, so that the blend reads every input's predecessor in place.
+    float u[length], shaperInAfterPrevious[width + length], low[length], out[length];
+    auto* const shaperIn = shaperInAfterPrevious + width;
 
     // Tilt, its lowpass already run, and the character's band split in front of the curve.
     {
@@ -654,7 +657,8 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
     constexpr auto tanhCurve = Mode == saturationMode::tape || Mode == saturationMode::transformer;
     constexpr auto biasedTanhCurve = Mode == saturationMode::tube || Mode == saturationMode::air;
     float pointValue[length];
-    double pointIntegral[length];
+    double pointIntegralAfterPrevious[width + length];
+    auto* const pointIntegral = pointIntegralAfterPrevious + width;
     auto pointsGiven = false;
 
     if constexpr (Mode == saturationMode::drive || Mode == saturationMode::soft || Mode == saturationMode::hard)
@@ -707,24 +711,20 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
 
     if (pointsGiven)
     {
-        float previousInputs[length], amounts[length];
-        double previousIntegrals[length];
+        float amounts[length];
 
         for (int c = 0; c < width; ++c)
         {
-            previousInputs[c] = channels[c].previousInput;
-            previousIntegrals[c] = channels[c].previousAntiderivative.value;
+            shaperInAfterPrevious[c] = channels[c].previousInput;
+            pointIntegralAfterPrevious[c] = channels[c].previousAntiderivative.value;
         }
-
-        std::copy (shaperIn, shaperIn + width * (count - 1), previousInputs + width);
-        std::copy (pointIntegral, pointIntegral + width * (count - 1), previousIntegrals + width);
 
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < width; ++c)
                 amounts[width * i + c] = frames[i].effectiveDrive;
 
-        const auto numberTaken = blendAntialiasedPoints (shaperIn, previousInputs, pointValue, pointIntegral, previousIntegrals,
-                                                         amounts, width * count, out, taken);
+        const auto numberTaken = blendAntialiasedPoints (shaperIn, shaperInAfterPrevious, pointValue, pointIntegral,
+                                                         pointIntegralAfterPrevious, amounts, width * count, out, taken);
         allTaken = numberTaken == width * count;
 
         for (int i = 0; i < count && allTaken; ++i)
