@@ -323,6 +323,12 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         auto env = envelope, smoothed = smoothedEnvelope;
         const auto attack = attackCoefficients[currentMode], release = releaseCoefficients[currentMode];
 
+        // The input tilt's lowpass reads only the input, so its recursion runs beside the
+        // detector's rather than after it.
+        float tiltLows[2 * kRedesignInterval];
+        auto tiltLeft = channels[0].inputTilt, tiltRight = channels[1].inputTilt;
+        const auto tilt = tiltCoefficient;
+
         const auto detect = [&] (int n) QUORVEL_INLINE_STEP
         {
             const auto i = start + n;
@@ -341,6 +347,16 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
                 frame.lowGain = lowGainSmoother.getNextValue();
                 frame.highGain = highGainSmoother.getNextValue();
                 frame.mix = mixSmoother.getNextValue();
+            }
+
+            if (right != nullptr)
+            {
+                tiltLows[2 * n] = lowpass (tiltLeft, left[i], tilt);
+                tiltLows[2 * n + 1] = lowpass (tiltRight, right[i], tilt);
+            }
+            else
+            {
+                tiltLows[n] = lowpass (tiltLeft, left[i], tilt);
             }
 
             const auto detectorInput = right != nullptr ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
@@ -467,14 +483,16 @@ void SaturationModule::processFrames (float* left, float* right, int numSamples,
         envelope = env;
         smoothedEnvelope = smoothed;
         compressorGain = gain;
+        channels[0].inputTilt = tiltLeft;
+        channels[1].inputTilt = tiltRight;
 
         if (right != nullptr)
         {
-            processChannels<Mode, FloatPair> (left + start, right + start, count, frames, curves);
+            processChannels<Mode, FloatPair> (left + start, right + start, count, frames, curves, tiltLows);
         }
         else
         {
-            processChannels<Mode, float> (left + start, nullptr, count, frames, curves);
+            processChannels<Mode, float> (left + start, nullptr, count, frames, curves, tiltLows);
 
             if (anyCurveChange)
                 channels[1].previousAntiderivative.valid = false;
@@ -563,7 +581,7 @@ void SaturationModule::designVoicing (float voicingDrive) noexcept
 // The channel path over a chunk, for the first channel or for both side by side.
 template <int Mode, typename Lanes>
 QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float* right, int count, const FrameValues* frames,
-                                                              const SaturationCurve* curves) noexcept
+                                                              const SaturationCurve* curves, const float* tiltLows) noexcept
 {
     using Access = LaneAccess<Lanes>;
     constexpr int width = Access::width;
@@ -573,12 +591,13 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
     const auto input = [&] (int i) { return Access::gather (left[i], width > 1 ? right[i] : 0.0f); };
 
     constexpr auto length = (size_t) (width * kRedesignInterval);
-    float u[length], shaperIn[length], low[length], out[length];
+    // The curve's inputs and antiderivatives follow each channel's predecessor from the last
+    // chunk, so that the blend reads every input's predecessor in place.
+    float u[length], shaperInAfterPrevious[width + length], low[length], out[length];
+    auto* const shaperIn = shaperInAfterPrevious + width;
 
-    // Tilt, and the character's band split in front of the curve, in one loop so that their
-    // recursions overlap.
+    // Tilt, its lowpass already run, and the character's band split in front of the curve.
     {
-        auto tilt = Access::gather (first.inputTilt, second.inputTilt);
         auto airSplit = Access::gather (first.airSplit, second.airSplit);
         auto transformerSplit = Access::gather (first.transformerSplit, second.transformerSplit);
         auto lowSplit = Access::gather (first.driveLowSplit, second.driveLowSplit);
@@ -589,7 +608,7 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
         {
             const auto x = input (i);
             const auto& frame = frames[i];
-            const auto tiltLow = lowpass (tilt, x, Lanes (a));
+            const auto tiltLow = Access::load (tiltLows + width * i);
             const auto v = Lanes (frame.lowGain) * tiltLow + Lanes (frame.highGain) * (x - tiltLow);
             Access::store (v, u + width * i);
 
@@ -626,7 +645,6 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
             }
         }
 
-        Access::scatter (tilt, first.inputTilt, second.inputTilt);
         Access::scatter (airSplit, first.airSplit, second.airSplit);
         Access::scatter (transformerSplit, first.transformerSplit, second.transformerSplit);
         Access::scatter (lowSplit, first.driveLowSplit, second.driveLowSplit);
@@ -639,7 +657,8 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
     constexpr auto tanhCurve = Mode == saturationMode::tape || Mode == saturationMode::transformer;
     constexpr auto biasedTanhCurve = Mode == saturationMode::tube || Mode == saturationMode::air;
     float pointValue[length];
-    double pointIntegral[length];
+    double pointIntegralAfterPrevious[width + length];
+    auto* const pointIntegral = pointIntegralAfterPrevious + width;
     auto pointsGiven = false;
 
     if constexpr (Mode == saturationMode::drive || Mode == saturationMode::soft || Mode == saturationMode::hard)
@@ -692,24 +711,20 @@ QUORVEL_INLINE_KERNEL void SaturationModule::processChannels (float* left, float
 
     if (pointsGiven)
     {
-        float previousInputs[length], amounts[length];
-        double previousIntegrals[length];
+        float amounts[length];
 
         for (int c = 0; c < width; ++c)
         {
-            previousInputs[c] = channels[c].previousInput;
-            previousIntegrals[c] = channels[c].previousAntiderivative.value;
+            shaperInAfterPrevious[c] = channels[c].previousInput;
+            pointIntegralAfterPrevious[c] = channels[c].previousAntiderivative.value;
         }
-
-        std::copy (shaperIn, shaperIn + width * (count - 1), previousInputs + width);
-        std::copy (pointIntegral, pointIntegral + width * (count - 1), previousIntegrals + width);
 
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < width; ++c)
                 amounts[width * i + c] = frames[i].effectiveDrive;
 
-        const auto numberTaken = blendAntialiasedPoints (shaperIn, previousInputs, pointValue, pointIntegral, previousIntegrals,
-                                                         amounts, width * count, out, taken);
+        const auto numberTaken = blendAntialiasedPoints (shaperIn, shaperInAfterPrevious, pointValue, pointIntegral,
+                                                         pointIntegralAfterPrevious, amounts, width * count, out, taken);
         allTaken = numberTaken == width * count;
 
         for (int i = 0; i < count && allTaken; ++i)

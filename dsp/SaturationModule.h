@@ -86,7 +86,8 @@ private:
     void designVoicing (float voicingDrive) noexcept;
     template <int Mode> void processFrames (float* left, float* right, int numSamples, bool rampsAtRest) noexcept;
     template <int Mode, typename Lanes>
-    void processChannels (float* left, float* right, int count, const FrameValues* frames, const SaturationCurve* curves) noexcept;
+    void processChannels (float* left, float* right, int count, const FrameValues* frames, const SaturationCurve* curves,
+                          const float* tiltLows) noexcept;
     void clearNonFiniteState() noexcept;
 
     double sampleRate = 48000.0;
