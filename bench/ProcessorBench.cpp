@@ -35,14 +35,25 @@ namespace
     }
 
     // Each factory preset runs the whole chain with settings a mix would use.
-    void factoryPreset (benchmark::State& state)
+    void runFactoryPreset (benchmark::State& state, double sampleRate)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         QuorvAudioProcessor processor;
         const auto& preset = getFactoryPresets()[(size_t) state.range (0)];
         applyFactoryPreset (processor, preset);
         state.SetLabel (preset.name.toStdString());
-        runProcessor (state, processor, bench::kSampleRate, bench::kBlockSize);
+        runProcessor (state, processor, sampleRate, bench::kBlockSize);
+    }
+
+    void factoryPreset (benchmark::State& state)
+    {
+        runFactoryPreset (state, bench::kSampleRate);
+    }
+
+    // Every preset again at twice the rate, where the chain's cost per second doubles.
+    void factoryPresetAt96k (benchmark::State& state)
+    {
+        runFactoryPreset (state, 96000.0);
     }
 
     const FactoryPreset& factoryPresetNamed (const juce::String& name)
@@ -81,6 +92,7 @@ BENCHMARK (wholeProcessorDefaults)
 BENCHMARK (allModulesOff);
 
 BENCHMARK (factoryPreset)->DenseRange (0, 10);
+BENCHMARK (factoryPresetAt96k)->DenseRange (0, 10);
 
 BENCHMARK_TEMPLATE (presetAtRateAndBlock, vocalChain)
     ->ArgNames ({ "rate", "block" })
